@@ -1,0 +1,257 @@
+#include "game/game.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "shell/highscore.h"
+
+namespace quellon {
+namespace {
+
+constexpr int kLastBoardCell = 219;  // row 19, column 10
+constexpr int kFirstFloorCell = 220;
+constexpr int kLastFloorCell = 241;
+constexpr int kFirstClearedRow = 2;  // rows 0 and 1 are never cleared
+constexpr int kLastClearedRow = 19;
+constexpr int kRowScore = 10;
+
+void setCaption(std::string& caption, std::int64_t number) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    caption.assign(digits, end);  // short enough to stay in the string's own buffer
+}
+
+// floor(scale * r + offset), kept in range even when rounding reaches the top.
+std::int64_t drawWhole(double r, double scale, double offset, std::int64_t low, std::int64_t high) {
+    const auto n = static_cast<std::int64_t>(std::floor(scale * r + offset));
+    return std::clamp(n, low, high);
+}
+
+}  // namespace
+
+std::int64_t captionValue(std::string_view caption) {
+    std::int64_t n = 0;
+    std::from_chars(caption.data(), caption.data() + caption.size(), n);
+    return n;
+}
+
+std::optional<int> enabledTimer(const GameState& s) {
+    for (int n = 1; n <= kDropTimers; ++n) {
+        if (s.timer(n).enabled) return n;
+    }
+    return std::nullopt;
+}
+
+int enabledTimerCount(const GameState& s) {
+    return static_cast<int>(std::count_if(s.timers.begin(), s.timers.end(),
+                                          [](const DropTimer& t) { return t.enabled; }));
+}
+
+Game::Game(Platform& platform) : platform_(platform) {
+    buildWindow();
+    loadStep();
+}
+
+void Game::buildWindow() {
+    s_.board.reset();
+    s_.preview.fill(Colour::Face);
+    s_.score = "0";
+    s_.best = "0";
+    s_.holder.clear();
+    s_.timers.fill(DropTimer{});
+}
+
+void Game::loadStep() {
+    s_.speed = kStartSpeed;
+    HighScore record = platform_.loadHighScore();
+    s_.topScore = record.score;
+    s_.topName = std::move(record.name);
+    s_.holder = s_.topName;
+    setCaption(s_.best, s_.topScore);
+    s_.turn1 = 0;
+    for (int i = 0; i <= kLastBoardCell; ++i) s_.board.setMark(i, Mark::Free);
+    s_.scratch.scanCell = kLastBoardCell + 1;
+    for (int i = kFirstFloorCell; i <= kLastFloorCell; ++i) s_.board.setMark(i, Mark::Occupied);
+    s_.scratch.floorCell = kLastFloorCell + 1;
+}
+
+void Game::restartWindow() {
+    buildWindow();
+    loadStep();
+    platform_.windowRebuilt();
+}
+
+void Game::newGame() {
+    // A game in progress is dropped as the "-" key drops it, so that no two
+    // drop timers ever drive the one piece; the chosen speed is kept.
+    if (enabledTimer(s_)) {
+        const std::int16_t chosen = s_.speed;
+        restartWindow();
+        s_.speed = chosen;
+    }
+    spawn(1);
+}
+
+void Game::setSpeed(std::int16_t milliseconds) { s_.speed = milliseconds; }
+
+void Game::about() {
+    platform_.messageBox({kAboutTitle, kAboutText, Buttons::Ok, Icon::Information});
+}
+
+void Game::keyHelp() {
+    platform_.messageBox({kKeyTitle, kKeyText, Buttons::Ok, Icon::Information});
+}
+
+void Game::endProgram() {
+    ended_ = true;
+    platform_.endProgram();
+}
+
+void Game::spawn(int kind) {
+    s_.draw = drawWhole(platform_.randomFraction(), 7.0, 0.0, 0, kKinds - 1);
+    s_.nextKind = s_.draw;
+    s_.preview.fill(Colour::Face);
+    s_.scratch.previewCell = kPreviewCells;
+    for (int cell : kPreviewPatterns[static_cast<std::size_t>(*s_.draw)]) {
+        s_.preview[static_cast<std::size_t>(cell)] = Colour::Red;
+    }
+
+    s_.kind = kind;
+    switch (kind) {
+        case 1: s_.turn1 = 0; break;
+        case 3: s_.turn3 = 0; break;
+        case 4: s_.turn4 = 0; break;
+        case 5: s_.turn5 = 0; break;
+        case 6: s_.turn6 = 0; break;
+        case 7: s_.turn7 = 0; break;
+        default: break;  // the square does not turn
+    }
+    s_.fallRow = 1;
+    s_.paintRow = 1;
+    s_.anchor = kind == 1 ? drawWhole(platform_.randomFraction(), 9.0, 11.0, 11, 19) : 3;
+
+    const Kind& info = kindInfo(kind);
+    for (int offset : orientation(info.spawnOrientation).cells) {
+        s_.board.setColour(*s_.anchor + offset, Colour::Red);
+    }
+    DropTimer& timer = s_.timer(info.spawnTimer);
+    timer.interval = s_.speed;
+    timer.enabled = true;
+}
+
+TickOutcome Game::dropStep(int n) {
+    const Orientation& o = orientation(n);
+    if (n == 5) s_.timer(1).enabled = false;
+
+    const std::int64_t anchor = value(s_.anchor);
+    const std::int64_t fallRow = value(s_.fallRow);
+    const std::int64_t paintRow = value(s_.paintRow);
+    const std::int64_t bound = anchor + o.boundOffset + 11 * paintRow;
+    bool canFall = o.strictBound ? bound < kLastBoardCell : bound <= kLastBoardCell;
+    if (canFall) {
+        for (int k : o.landingCells()) {
+            if (s_.board.occupied(anchor + k + 11 * fallRow)) {
+                canFall = false;
+                break;
+            }
+        }
+    }
+
+    if (canFall) {
+        for (int k : o.cells) s_.board.setColour(anchor + k + 11 * (fallRow - 1), Colour::Face);
+        const std::int64_t sweepEnd = anchor + o.sweepLimit + 11 * fallRow;
+        s_.board.blankUnmarked(sweepEnd);
+        s_.scratch.sweepCell = std::max<std::int64_t>(sweepEnd + 1, 0);
+        for (std::size_t i = 0; i < o.cells.size(); ++i) {
+            const std::int64_t cell = anchor + o.cells[i] + 11 * paintRow;
+            s_.board.setColour(cell, Colour::Red);
+            s_.pieceCell[i] = cell;
+        }
+        s_.paintRow = paintRow + 1;
+        s_.fallRow = fallRow + 1;
+        return TickOutcome::Moved;
+    }
+
+    // Locked where the last move drew it, whatever keys did since.
+    for (const Number& cell : s_.pieceCell) s_.board.setMark(value(cell), Mark::Occupied);
+    recover();
+    DropTimer& timer = s_.timer(n);
+    timer.interval = s_.speed;  // also ends a fast drop
+    timer.enabled = false;
+    vanish();
+    dead();
+    if (ended_) return TickOutcome::Locked;
+    spawn(static_cast<int>(value(s_.nextKind)) + 1);
+    return TickOutcome::Locked;
+}
+
+void Game::recover() {
+    for (int i = kFirstClearedRow * kColumns; i <= kLastBoardCell; ++i) {
+        if (s_.board.occupied(i)) s_.board.setColour(i, Colour::Red);
+    }
+    s_.scratch.scanCell = kLastBoardCell + 1;
+}
+
+void Game::vanish() {
+    Board& board = s_.board;
+    for (int row = kFirstClearedRow; row <= kLastClearedRow; ++row) {
+        const int first = row * kColumns;
+        s_.scratch.scanCell = first;
+        bool gap = false;
+        for (int c = 0; c < kColumns; ++c) {
+            if (markValue(board.mark(first + c)) == 0) gap = true;
+        }
+        s_.scratch.scanCol = kColumns;
+        s_.scratch.rowHasGap = gap ? 1 : 0;
+        if (gap) continue;
+
+        // Everything above moves down one row; row 2 takes a copy of row 1.
+        for (int t = row; t >= kFirstClearedRow; --t) {
+            s_.scratch.shiftRow = t * kColumns;
+            for (int c = 0; c < kColumns; ++c) {
+                const int to = t * kColumns + c;
+                board.setMark(to, board.mark(to - kColumns));
+                board.setColour(to, board.colour(to - kColumns));
+            }
+            s_.scratch.shiftCol = kColumns;
+        }
+        s_.scratch.shiftRow = (kFirstClearedRow - 1) * kColumns;
+        platform_.playSound(kClearSound);
+        setCaption(s_.score, captionValue(s_.score) + kRowScore);
+    }
+    s_.scratch.scanCell = (kLastClearedRow + 1) * kColumns;
+}
+
+void Game::dead() {
+    for (int cell = 0; cell < kColumns; ++cell) {
+        s_.scratch.topCell = cell;
+        if (s_.board.colour(cell) == Colour::Red) {
+            gameOver();
+            if (ended_) return;
+        }
+    }
+    s_.scratch.topCell = kColumns;
+}
+
+void Game::gameOver() {
+    if (captionValue(s_.best) < captionValue(s_.score)) {
+        platform_.playSound(kRecordSound);
+        const std::optional<std::string> typed = platform_.inputBox(kNamePrompt);
+        s_.topName = highscore::cleanName(typed.value_or(std::string()));
+        setCaption(s_.best, captionValue(s_.score));
+    }
+    s_.score = "0";
+    s_.topScore = captionValue(s_.best);
+    platform_.saveHighScore({s_.topScore, s_.topName});
+
+    const Answer answer = platform_.messageBox({kLoseTitle, kLoseText, Buttons::YesNo, Icon::None});
+    s_.scratch.loseAnswer = static_cast<int>(answer);
+    if (answer == Answer::Yes) {
+        restartWindow();
+    } else {
+        endProgram();
+    }
+}
+
+}  // namespace quellon

@@ -1,0 +1,131 @@
+#include "input/moves.h"
+
+namespace quellon {
+namespace {
+
+constexpr char32_t kLeft = U'4';
+constexpr char32_t kRight = U'5';
+constexpr char32_t kTurn = U'6';
+
+// Remainders keep the dividend's sign: -1 mod 11 is -1, which is no wall.
+bool clearOfLeftWall(std::int64_t anchor, int test) { return (anchor + test) % kColumns != 0; }
+bool clearOfRightWall(std::int64_t anchor, int test) { return (anchor + test) % kColumns != kColumns - 1; }
+
+std::int64_t lastDrawnRow(const GameState& s) { return 11 * (value(s.fallRow) - 1); }
+
+bool onBoard(const GameState& s, std::int64_t anchor, std::span<const int> offsets) {
+    const std::int64_t base = anchor + lastDrawnRow(s);
+    for (int k : offsets) {
+        if (!Board::contains(base + k)) return false;
+    }
+    return true;
+}
+
+// A move is taken unless the enabled orientation would then reach outside
+// the board; with no timer enabled nothing is drawn, so nothing is refused.
+void shift(GameState& s, int step) {
+    const std::int64_t moved = value(s.anchor) + step;
+    if (const std::optional<int> n = enabledTimer(s)) {
+        if (!onBoard(s, moved, orientation(*n).cells)) return;
+    }
+    s.anchor = moved;
+}
+
+bool enabled(const GameState& s, int timer) { return s.timer(timer).enabled; }
+
+// The one cell any move looks at: below and two columns right of the anchor
+// cell as last drawn, where orientation 2 would land after a move right.
+bool kindOneCellFree(const GameState& s) {
+    return !s.board.occupied(value(s.anchor) + 2 + 11 * value(s.paintRow));
+}
+
+}  // namespace
+
+void moveByTimers(Game& game, char32_t character, std::initializer_list<int> orientations) {
+    GameState& s = game.state();
+    for (int n : orientations) {
+        if (!enabled(s, n)) continue;
+        const Orientation& o = orientation(n);
+        if (character == kLeft && clearOfLeftWall(value(s.anchor), o.leftTest)) shift(s, -1);
+        if (character == kRight && clearOfRightWall(value(s.anchor), o.rightTest)) shift(s, +1);
+    }
+}
+
+void moveSquare(Game& game, char32_t character) {
+    GameState& s = game.state();
+    const Orientation& o = orientation(4);
+    if (character == kLeft && clearOfLeftWall(value(s.anchor), o.leftTest)) shift(s, -1);
+    if (character == kRight && clearOfRightWall(value(s.anchor), o.rightTest)) shift(s, +1);
+}
+
+void moveBar(Game& game, char32_t character) {
+    GameState& s = game.state();
+    if (character == kLeft && clearOfLeftWall(value(s.anchor), 0)) shift(s, -1);
+    if (character == kRight) {
+        const std::int64_t anchor = value(s.anchor);
+        if ((enabled(s, 5) && clearOfRightWall(anchor, orientation(5).rightTest)) ||
+            (enabled(s, 6) && clearOfRightWall(anchor, orientation(6).rightTest))) {
+            shift(s, +1);
+        }
+    }
+}
+
+void moveKindOne(Game& game, char32_t character) {
+    GameState& s = game.state();
+    if (character == kRight) {
+        if (enabled(s, 2) && clearOfRightWall(value(s.anchor), orientation(2).rightTest) && kindOneCellFree(s)) {
+            shift(s, +1);
+        }
+        if (clearOfRightWall(value(s.anchor), 2) && (enabled(s, 1) || enabled(s, 3) || enabled(s, 7))) {
+            shift(s, +1);
+        }
+    }
+    if (character == kLeft) {
+        const std::int64_t anchor = value(s.anchor);
+        const bool seven = enabled(s, 7);
+        if ((!seven && clearOfLeftWall(anchor, 0)) || (seven && clearOfLeftWall(anchor, 1)) ||
+            (enabled(s, 2) && clearOfLeftWall(anchor, 0) && kindOneCellFree(s))) {
+            shift(s, -1);
+        }
+    }
+}
+
+void turn(Game& game, int kind, char32_t character) {
+    if (character != kTurn) return;
+    GameState& s = game.state();
+    const Kind& info = kindInfo(kind);
+
+    // turn7 is 16 bits wide: past 32767 it starts again at 0, which keeps
+    // the cycle, since 32768 is a multiple of 4.
+    std::int64_t counter = 0;
+    switch (kind) {
+        case 1: counter = value(s.turn1) + 1; break;
+        case 3: counter = value(s.turn3) + 1; break;
+        case 4: counter = value(s.turn4) + 1; break;
+        case 5: counter = value(s.turn5) + 1; break;
+        case 6: counter = value(s.turn6) + 1; break;
+        case 7: counter = s.turn7 == INT16_MAX ? 0 : s.turn7 + 1; break;
+        default: return;
+    }
+    const Turn& t = info.turns[static_cast<std::size_t>(counter % info.turnModulus)];
+    const std::int64_t anchor = value(s.anchor);
+    if (!onBoard(s, anchor, t.erasedCells()) || !onBoard(s, anchor, orientation(t.to).cells)) return;
+
+    switch (kind) {
+        case 1: s.turn1 = counter; break;
+        case 3: s.turn3 = counter; break;
+        case 4: s.turn4 = counter; break;
+        case 5: s.turn5 = counter; break;
+        case 6: s.turn6 = counter; break;
+        default: s.turn7 = static_cast<std::int16_t>(counter); break;
+    }
+    DropTimer& started = s.timer(t.to);
+    started.interval = s.speed;
+    started.enabled = true;
+    s.timer(t.from).enabled = false;
+    const std::int64_t base = anchor + lastDrawnRow(s);
+    for (int k : t.erasedCells()) s.board.setColour(base + k, Colour::Face);
+    for (int k : t.paintedCells()) s.board.setColour(base + k, Colour::Red);
+}
+
+}  // namespace quellon

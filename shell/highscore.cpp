@@ -1,0 +1,347 @@
+#include "shell/highscore.h"
+
+#include <fcntl.h>
+#include <iconv.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <new>
+#include <optional>
+#include <system_error>
+#include <utility>
+
+namespace quellon::highscore {
+namespace {
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+constexpr off_t kMaxFileSize = off_t{64} * 1024 * 1024;
+constexpr std::size_t kChunk = 16 * 1024;
+
+bool isAscii(std::string_view bytes) {
+    for (char c : bytes) {
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    }
+    return true;
+}
+
+class Converter {
+public:
+    Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+    ~Converter() {
+        if (ok()) iconv_close(cd_);
+    }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+
+    bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+    iconv_t get() const { return cd_; }
+    void reset() const { iconv(cd_, nullptr, nullptr, nullptr, nullptr); }
+
+private:
+    iconv_t cd_;
+};
+
+// glibc's UTF-8 decoder rejects overlongs, surrogates and anything above
+// U+10FFFF, so a clean conversion is a strict validity check.
+bool isValidUtf8(std::string_view bytes) {
+    if (isAscii(bytes)) return true;
+    Converter conv("UTF-32LE", "UTF-8");
+    if (!conv.ok()) return false;  // the fallback decoder keeps ASCII only
+    char* in = const_cast<char*>(bytes.data());
+    std::size_t inLeft = bytes.size();
+    char buf[4096];
+    while (inLeft > 0) {
+        char* out = buf;
+        std::size_t outLeft = sizeof buf;
+        if (iconv(conv.get(), &in, &inLeft, &out, &outLeft) == static_cast<std::size_t>(-1) &&
+            errno != E2BIG) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string decodeGb18030(std::string_view bytes) {
+    std::string text;
+    text.reserve(bytes.size() * 3 / 2);
+    Converter conv("UTF-8", "GB18030");
+    if (!conv.ok()) {
+        for (char c : bytes) {
+            if (static_cast<unsigned char>(c) < 0x80) {
+                text += c;
+            } else {
+                text += kReplacement;
+            }
+        }
+        return text;
+    }
+    char* in = const_cast<char*>(bytes.data());
+    std::size_t inLeft = bytes.size();
+    char buf[4096];
+    while (inLeft > 0) {
+        char* out = buf;
+        std::size_t outLeft = sizeof buf;
+        const std::size_t r = iconv(conv.get(), &in, &inLeft, &out, &outLeft);
+        const int err = errno;
+        text.append(buf, static_cast<std::size_t>(out - buf));
+        if (r != static_cast<std::size_t>(-1) || err == E2BIG) continue;
+        text += kReplacement;
+        if (err == EINVAL) break;  // a sequence cut off by the end of the file
+        ++in;                      // resynchronise one byte further on
+        --inLeft;
+        conv.reset();
+    }
+    return text;
+}
+
+// Splits the text the way the original reader did: comma or any line end
+// ends a field; a quoted field may span line ends.
+class FieldReader {
+public:
+    explicit FieldReader(std::string_view text) : text_(text) {}
+
+    std::optional<std::string_view> next() {
+        if (pos_ >= text_.size()) return std::nullopt;
+        while (pos_ < text_.size() && text_[pos_] == ' ') ++pos_;
+        std::string_view field;
+        if (pos_ < text_.size() && text_[pos_] == '"') {
+            const std::size_t close = text_.find('"', pos_ + 1);
+            if (close == std::string_view::npos) {
+                field = text_.substr(pos_ + 1);
+                pos_ = text_.size();
+                return field;
+            }
+            field = text_.substr(pos_ + 1, close - pos_ - 1);
+            pos_ = endOfField(close + 1);
+        } else {
+            const std::size_t end = endOfField(pos_);
+            field = text_.substr(pos_, end - pos_);
+            while (!field.empty() && field.back() == ' ') field.remove_suffix(1);
+            pos_ = end;
+        }
+        skipDelimiter();
+        return field;
+    }
+
+private:
+    std::size_t endOfField(std::size_t from) const {
+        const std::size_t end = text_.find_first_of(",\r\n", from);
+        return end == std::string_view::npos ? text_.size() : end;
+    }
+
+    void skipDelimiter() {
+        if (pos_ >= text_.size()) return;
+        const char c = text_[pos_++];
+        if (c == '\r' && pos_ < text_.size() && text_[pos_] == '\n') ++pos_;
+    }
+
+    std::string_view text_;
+    std::size_t pos_ = 0;
+};
+
+std::int64_t scoreOf(std::string_view field) {
+    if (field.empty()) return 0;
+    for (char c : field) {
+        if (c < '0' || c > '9') return 0;
+    }
+    const std::size_t firstNonZero = field.find_first_not_of('0');
+    if (firstNonZero == std::string_view::npos) return 0;
+    field.remove_prefix(firstNonZero);
+    if (field.size() > 10) return 0;  // more digits than kMaxScore has
+    std::int64_t value = 0;
+    for (char c : field) value = value * 10 + (c - '0');
+    return value <= kMaxScore ? value : 0;
+}
+
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+
+    int get() const { return fd_; }
+    // Closes now so that the caller sees the error.
+    int close() { return ::close(std::exchange(fd_, -1)); }
+
+private:
+    int fd_;
+};
+
+std::optional<std::string> readRegularFile(const std::filesystem::path& file) {
+    // O_NONBLOCK: opening a FIFO must not wait for a writer.
+    Fd fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (fd.get() < 0) return std::nullopt;
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxFileSize) {
+        return std::nullopt;
+    }
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(st.st_size));
+    char buf[kChunk];
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        if (bytes.size() + static_cast<std::size_t>(n) > static_cast<std::size_t>(kMaxFileSize)) {
+            return std::nullopt;  // it grew while we read it
+        }
+        bytes.append(buf, static_cast<std::size_t>(n));
+    }
+    return bytes;
+}
+
+// Reading the umask by setting it would race with other threads creating
+// files, so ask the kernel first.
+mode_t currentUmask() {
+    Fd fd(::open("/proc/self/status", O_RDONLY | O_CLOEXEC));
+    if (fd.get() >= 0) {
+        char buf[4096];
+        std::size_t len = 0;
+        while (len < sizeof buf) {
+            const ssize_t n = ::read(fd.get(), buf + len, sizeof buf - len);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            len += static_cast<std::size_t>(n);
+        }
+        const std::string_view status(buf, len);
+        const std::size_t at = status.find("\nUmask:");
+        if (at != std::string_view::npos) {
+            const std::string value(status.substr(at + 7, 16));
+            char* end = nullptr;
+            const unsigned long mask = std::strtoul(value.c_str(), &end, 8);
+            if (end != value.c_str()) return static_cast<mode_t>(mask & 0777);
+        }
+    }
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
+}
+
+bool writeAll(int fd, std::string_view data) {
+    while (!data.empty()) {
+        const ssize_t n = ::write(fd, data.data(), data.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) {
+            errno = ENOSPC;
+            return false;
+        }
+        data.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+bool syncFd(int fd) {
+    while (::fsync(fd) != 0) {
+        if (errno != EINTR) return false;
+    }
+    return true;
+}
+
+std::string errorLine(const std::filesystem::path& file, const std::string& reason) {
+    std::string line = "cannot write " + file.string() + ": " + reason;
+    for (char& c : line) {
+        if (c == '\r' || c == '\n') c = '?';
+    }
+    return line;
+}
+
+}  // namespace
+
+HighScore parse(std::string_view bytes) {
+    std::string decoded;
+    std::string_view text = bytes;
+    if (!isValidUtf8(bytes)) {
+        decoded = decodeGb18030(bytes);
+        text = decoded;
+    }
+    FieldReader reader(text);
+    HighScore record;
+    if (const auto first = reader.next()) record.score = scoreOf(*first);
+    if (const auto second = reader.next()) record.name = std::string(*second);
+    return record;
+}
+
+HighScore read(const std::filesystem::path& file) {
+    try {
+        if (const auto bytes = readRegularFile(file)) return parse(*bytes);
+    } catch (...) {
+        // Out of memory for the name: the game starts as if there were no file.
+    }
+    return {};
+}
+
+std::string cleanName(std::string_view name) {
+    std::string clean;
+    clean.reserve(name.size());
+    for (char c : name) {
+        if (c != '"' && c != '\r' && c != '\n') clean += c;
+    }
+    return clean;
+}
+
+std::string format(const HighScore& record) {
+    // Clamped so that the line always reads back as the score it holds.
+    std::int64_t score = record.score;
+    if (score < 0) score = 0;
+    if (score > kMaxScore) score = kMaxScore;
+    return std::to_string(score) + ",\"" + cleanName(record.name) + "\"\r\n";
+}
+
+SaveResult write(const std::filesystem::path& file, const HighScore& record) {
+    SaveResult result;
+    try {
+        result.line = format(record);
+        std::filesystem::path folder = file.parent_path();
+        if (folder.empty()) folder = ".";
+        std::string temp = file.native() + ".XXXXXX";
+        const auto fail = [&](int err) {
+            result.error = errorLine(file, std::generic_category().message(err));
+            return result;
+        };
+
+        Fd fd(::mkostemp(temp.data(), O_CLOEXEC));
+        if (fd.get() < 0) return fail(errno);
+        // From here on, every early return removes the temporary file.
+        struct Unlinker {
+            const char* path;
+            ~Unlinker() {
+                if (path != nullptr) ::unlink(path);
+            }
+        } unlinker{temp.c_str()};
+
+        // mkstemp creates 0600; the file should look like any other we create.
+        if (::fchmod(fd.get(), 0666 & ~currentUmask()) != 0) return fail(errno);
+        if (!writeAll(fd.get(), result.line)) return fail(errno);
+        if (!syncFd(fd.get())) return fail(errno);
+        if (fd.close() != 0 && errno != EINTR) return fail(errno);
+        if (::rename(temp.c_str(), file.c_str()) != 0) return fail(errno);
+        unlinker.path = nullptr;
+        result.ok = true;
+
+        // Makes the rename durable. The new file is already in place, which is
+        // what ok reports, so a folder that cannot be synced is no failure.
+        Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (dir.get() >= 0) syncFd(dir.get());
+    } catch (...) {
+        // Only allocations throw here, all before the rename.
+        result.ok = false;
+        try {
+            result.error = "cannot write " + file.string() + ": out of memory";
+        } catch (...) {
+        }
+    }
+    return result;
+}
+
+}  // namespace quellon::highscore

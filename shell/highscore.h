@@ -1,0 +1,41 @@
+// game.dat: one line, the best score in plain digits, a comma, the holder's
+// name in double quotes, CR LF; written in UTF-8.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "shell/platform.h"
+
+namespace quellon::highscore {
+
+// Scores above this are not ours: a file claiming one reads as 0.
+inline constexpr std::int64_t kMaxScore = 2147483647;
+
+// Reads the first two fields of a file's bytes. Never fails: whatever the
+// bytes, the result is a score from 0 to kMaxScore and a UTF-8 name.
+// Bytes that are not valid UTF-8 as a whole are decoded as GB18030.
+HighScore parse(std::string_view bytes);
+
+// Reads the file; a missing, unreadable or non-regular file reads as 0 and
+// an empty name.
+HighScore read(const std::filesystem::path& file);
+
+// Removes what the one-line format cannot carry: double quotes, CR and LF.
+std::string cleanName(std::string_view name);
+
+// The exact bytes of the file for a record (the name cleaned).
+std::string format(const HighScore& record);
+
+struct SaveResult {
+    bool ok = false;
+    std::string line;   // what was (or would have been) written
+    std::string error;  // why it failed, one line, when !ok
+};
+
+// Writes the record beside the old file and renames it into place, so the
+// folder always holds the complete old or the complete new file.
+SaveResult write(const std::filesystem::path& file, const HighScore& record);
+
+}  // namespace quellon::highscore

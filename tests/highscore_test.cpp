@@ -1,0 +1,454 @@
+#include "shell/highscore.h"
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <iterator>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+using namespace std::string_view_literals;
+using quellon::HighScore;
+namespace hs = quellon::highscore;
+
+namespace {
+
+// UTF-8 spellings, written out so that the source encoding does not matter.
+const std::string kZhangSan = "\xE5\xBC\xA0\xE4\xB8\x89";  // 张三
+const std::string kZheng = "\xE9\x83\x91";                 // 郑
+const std::string kHong = "\xE7\xBA\xAE";                  // 纮
+const std::string kFffd = "\xEF\xBF\xBD";
+
+std::string hex(std::string_view bytes) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : bytes) {
+        if (!out.empty()) out += ' ';
+        out += kDigits[c >> 4];
+        out += kDigits[c & 15];
+    }
+    return out;
+}
+
+// A fresh folder per test, so that leftovers of one write show up in the next
+// listing and no test sees another's files.
+class HighScoreFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "quellon-hs-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        folder_ = pattern;
+        file_ = folder_ / "game.dat";
+    }
+
+    void TearDown() override {
+        std::error_code ec;
+        fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(folder_, ec);
+    }
+
+    void put(const fs::path& path, std::string_view bytes) {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        ASSERT_TRUE(out.good()) << path;
+    }
+
+    static std::string get(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+    std::set<std::string> listing() const {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder_)) {
+            names.insert(entry.path().filename().string());
+        }
+        return names;
+    }
+
+    fs::path folder_;
+    fs::path file_;
+};
+
+// ---------------------------------------------------------------- format
+
+TEST(HighScoreFormat, ProducesTheExactBytes) {
+    struct Case {
+        HighScore record;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {{120, "abc"}, "\x31\x32\x30\x2C\x22\x61\x62\x63\x22\x0D\x0A"},
+        {{0, ""}, "0,\"\"\r\n"},
+        {{2147483647, "x"}, "2147483647,\"x\"\r\n"},
+        {{7, " a, b "}, "7,\" a, b \"\r\n"},
+        {{3, "say \"hi\"\r\nbye\n"}, "3,\"say hibye\"\r\n"},
+        {{5, kZhangSan}, "5,\"" + kZhangSan + "\"\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.record.name);
+        EXPECT_EQ(hex(hs::format(c.record)), hex(c.bytes));
+    }
+}
+
+// A score the reader would refuse must not be written: the line always
+// reads back as the score it shows.
+TEST(HighScoreFormat, OutOfRangeScoresStayReadable) {
+    for (const std::int64_t score : {std::int64_t{-1}, hs::kMaxScore + 1, std::int64_t{1} << 40}) {
+        SCOPED_TRACE(score);
+        const std::string line = hs::format({score, "n"});
+        EXPECT_EQ(line.find('-'), std::string::npos) << line;
+        const HighScore back = hs::parse(line);
+        EXPECT_EQ(line, hs::format(back));
+        EXPECT_EQ(back.name, "n");
+    }
+}
+
+// ---------------------------------------------------------------- cleanName
+
+TEST(HighScoreCleanName, RemovesOnlyQuotesAndLineBreaks) {
+    struct Case {
+        std::string in;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"\"", ""},
+        {"a\"b\"c", "abc"},
+        {"a\rb", "ab"},
+        {"a\nb", "ab"},
+        {"a\r\n\r\nb", "ab"},
+        {"  lead and trail  ", "  lead and trail  "},
+        {"tab\there", "tab\there"},
+        {"comma, semi; 'single' \\back", "comma, semi; 'single' \\back"},
+        {"<b>bold</b>&amp;", "<b>bold</b>&amp;"},
+        {"nul\0inside"s, "nul\0inside"s},
+        {kZhangSan + "\"" + kZheng, kZhangSan + kZheng},
+        {"\x7F\x01\x1B", "\x7F\x01\x1B"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(hex(c.in));
+        EXPECT_EQ(hex(hs::cleanName(c.in)), hex(c.out));
+    }
+}
+
+// ---------------------------------------------------------------- parse
+
+struct ParseCase {
+    const char* what;
+    std::string bytes;
+    std::int64_t score;
+    std::string name;
+};
+
+void expectParses(const std::vector<ParseCase>& cases) {
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + " [" + hex(c.bytes) + "]");
+        const HighScore got = hs::parse(c.bytes);
+        EXPECT_EQ(got.score, c.score);
+        EXPECT_EQ(hex(got.name), hex(c.name));
+    }
+}
+
+TEST(HighScoreParse, Scores) {
+    expectParses({
+        {"plain", "120,\"abc\"\r\n", 120, "abc"},
+        {"quoted score counts", "\"120\",\"abc\"", 120, "abc"},
+        {"blanks inside quotes are kept", "\" 120 \",\"abc\"", 0, "abc"},
+        {"negative", "-5,\"a\"", 0, "a"},
+        {"plus sign", "+5,\"a\"", 0, "a"},
+        {"fraction", "12.5,\"a\"", 0, "a"},
+        {"exponent", "1e3,\"a\"", 0, "a"},
+        {"thousands separator", "1 000,\"a\"", 0, "a"},
+        {"hex", "0x10,\"a\"", 0, "a"},
+        {"30 digits", "123456789012345678901234567890,\"a\"", 0, "a"},
+        {"one above the limit", "2147483648,\"a\"", 0, "a"},
+        {"wraps to 1 in 32 bits", "4294967297,\"a\"", 0, "a"},
+        {"wraps to 1 in 64 bits", "18446744073709551617,\"a\"", 0, "a"},
+        {"the limit", "2147483647,\"a\"", 2147483647, "a"},
+        {"leading zeros", "007,\"a\"", 7, "a"},
+        {"many zeros then 1", std::string(40, '0') + "1,\"a\"", 1, "a"},
+        {"zeros then the limit", "0000000000002147483647", 2147483647, ""},
+        {"only zeros", "000", 0, ""},
+        {"letters", "abc,\"a\"", 0, "a"},
+        {"digits then letters", "12ab,\"a\"", 0, "a"},
+        {"NUL in the score", "1\0"s "2,\"a\"", 0, "a"},
+        {"tab before the score", "\t120,\"a\"", 0, "a"},
+        {"tab after the score", "120\t,\"a\"", 0, "a"},
+        {"non-ASCII digit", "\xEF\xBC\x91,\"a\"", 0, "a"},  // fullwidth 1
+        {"byte-order mark is not skipped", "\xEF\xBB\xBF" "120,\"abc\"\r\n", 0, "abc"},
+    });
+}
+
+TEST(HighScoreParse, FieldsAndLineEnds) {
+    expectParses({
+        {"empty file", "", 0, ""},
+        {"single digit", "7", 7, ""},
+        {"single letter", "x", 0, ""},
+        {"single quote character", "\"", 0, ""},
+        {"only a comma", ",", 0, ""},
+        {"no score", ",\"abc\"", 0, "abc"},
+        {"only a score and CR LF", "80\r\n", 80, ""},
+        {"no line end", "80,\"abc\"", 80, "abc"},
+        {"lone CR ends fields", "80\rabc\r", 80, "abc"},
+        {"lone LF ends fields", "80\nabc\n", 80, "abc"},
+        {"CR LF is one line end", "80\r\nabc\r\n", 80, "abc"},
+        {"empty line ends the first field", "\r\n80,abc", 0, "80"},
+        {"more fields", "10,\"a\",20,\"b\"\r\n", 10, "a"},
+        {"more lines", "10,\"a\"\r\n20,\"b\"\r\n30,\"c\"\r\n", 10, "a"},
+        {"unquoted name", "5,abc\r\n", 5, "abc"},
+        {"blanks around unquoted fields", "   120   ,   ab  c   \r\n", 120, "ab  c"},
+        {"blanks before quotes", "  \"12\"  ,   \" x \"  \r\n", 12, " x "},
+        {"tab kept in a field", "1,\tab\t\r\n", 1, "\tab\t"},
+        {"tab before a quote is part of the field", "1,\t\"ab\"", 1, "\t\"ab\""},
+        {"comma and blanks kept inside quotes", "1,\" a, b \"\r\n", 1, " a, b "},
+        {"quoted field spans line ends", "1,\"a\r\nb\nc\rd\"\r\n", 1, "a\r\nb\nc\rd"},
+        {"empty quoted name", "1,\"\"\r\n", 1, ""},
+        {"unclosed quoted name runs to the end", "120,\"ab,c\r\nd", 120, "ab,c\r\nd"},
+        {"unclosed quoted score swallows the file", "\"120,abc\r\n", 0, ""},
+        {"text after a closing quote is skipped", "\"12\"junk 9,\"name\"x,y\r\n", 12, "name"},
+        {"skip after a quote stops at a line end", "\"12\" junk\r\nname\r\n", 12, "name"},
+        {"skip after a quote passes quotes", "\"12\"a\"b,\"c\"", 12, "c"},
+        {"quote inside an unquoted field is kept", "5,ab\"c\r\n", 5, "ab\"c"},
+        {"NUL inside a name", "5,\"a\0b\"\r\n"s, 5, "a\0b"s},
+        {"NUL name", "5,\0"s, 5, "\0"s},
+        {"blank first line fields", "   ,   ", 0, ""},
+    });
+}
+
+TEST(HighScoreParse, Encodings) {
+    expectParses({
+        {"UTF-8 name kept as is", "120,\"" + kZhangSan + "\"\r\n", 120, kZhangSan},
+        {"GB18030 name decoded", "120,\"\xD5\xC5\xC8\xFD\"\r\n", 120, kZhangSan},
+        {"GBK bytes that are also valid UTF-8 stay UTF-8", "1,\"\xD6\xA3\"\r\n", 1, "\xD6\xA3"},
+        {"one bad byte anywhere makes the whole file GB18030", "1,\"\xD6\xA3\"\r\n\xD5\xC5\r\n", 1,
+         kZheng},
+        {"GB18030 four-byte sequence", "1,\"\x81\x30\x81\x30\"", 1, "\xC2\x80"},
+        {"overlong UTF-8 is not UTF-8", "1,\"\xC0\x80\"", 1, kHong},
+        {"surrogate is not UTF-8", "1,\"\xED\xA0\x80\"", 1, "\xE9\xA0\x8E" + kFffd},
+        {"above U+10FFFF is not UTF-8", "1,\"\xF4\x90\x80\x80\"", 1,
+         "\xE9\xAD\xAB" + kFffd + kFffd},
+        {"invalid in both", "5,\"a\x80" "b\"", 5, "a" + kFffd + "b"},
+        {"0xFF invalid in both", "5,\"\xFF\xFF\"", 5, kFffd + kFffd},
+        {"bad trail byte is resynchronised", "5,\"\x81\x7F" "z\"", 5, kFffd + "\x7F" "z"},
+        {"incomplete sequence at the end", "5,\"ab\x81", 5, "ab" + kFffd},
+        {"incomplete four-byte sequence at the end", "5,\"ab\x81\x30", 5, "ab" + kFffd},
+        {"invalid score bytes", "\x80" "12,\"a\xFF\"", 0, "a" + kFffd},
+    });
+}
+
+// ---------------------------------------------------------------- read
+
+TEST_F(HighScoreFileTest, ReadsWhatIsOnDisk) {
+    put(file_, "120,\"\xD5\xC5\xC8\xFD\"\r\n");
+    const HighScore got = hs::read(file_);
+    EXPECT_EQ(got.score, 120);
+    EXPECT_EQ(got.name, kZhangSan);
+}
+
+TEST_F(HighScoreFileTest, NonRegularFilesReadAsNothing) {
+    const fs::path missing = folder_ / "missing.dat";
+    const fs::path dir = folder_ / "dir" / "game.dat";
+    fs::create_directories(dir);
+    put(dir / "inner", "120,\"abc\"\r\n");
+    const fs::path dangling = folder_ / "dangling.dat";
+    fs::create_symlink(folder_ / "nowhere.dat", dangling);
+    const fs::path loop = folder_ / "loop.dat";
+    fs::create_symlink(loop, loop);
+
+    for (const fs::path& path : {missing, dir, dangling, loop, fs::path()}) {
+        SCOPED_TRACE(path);
+        const HighScore got = hs::read(path);
+        EXPECT_EQ(got.score, 0);
+        EXPECT_EQ(got.name, "");
+    }
+}
+
+TEST_F(HighScoreFileTest, SymlinkToAFileIsFollowed) {
+    put(folder_ / "real.dat", "33,\"via link\"\r\n");
+    fs::create_symlink(folder_ / "real.dat", file_);
+    const HighScore got = hs::read(file_);
+    EXPECT_EQ(got.score, 33);
+    EXPECT_EQ(got.name, "via link");
+}
+
+// A FIFO with no writer blocks a plain open() for ever. The guard only keeps
+// a faulty reader from hanging the whole run: it opens the other end.
+TEST_F(HighScoreFileTest, FifoDoesNotBlock) {
+    ASSERT_EQ(::mkfifo(file_.c_str(), 0600), 0);
+    auto pending = std::async(std::launch::async, [this] { return hs::read(file_); });
+    if (pending.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        ADD_FAILURE() << "read() blocked on a FIFO";
+        const int writer = ::open(file_.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0) ::close(writer);
+    }
+    const HighScore got = pending.get();
+    EXPECT_EQ(got.score, 0);
+    EXPECT_EQ(got.name, "");
+}
+
+TEST_F(HighScoreFileTest, OversizedFileIsRefused) {
+    put(file_, "99,\"big\"\r\n");
+    std::error_code ec;
+    fs::resize_file(file_, std::uintmax_t{64} * 1024 * 1024 + 1, ec);  // sparse
+    ASSERT_FALSE(ec) << ec.message();
+    EXPECT_EQ(hs::read(file_).score, 0);
+
+    fs::resize_file(file_, std::uintmax_t{64} * 1024 * 1024, ec);
+    ASSERT_FALSE(ec) << ec.message();
+    const HighScore got = hs::read(file_);
+    EXPECT_EQ(got.score, 99);
+    EXPECT_EQ(got.name, "big");
+}
+
+TEST_F(HighScoreFileTest, UnreadableFileReadsAsNothing) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root reads files whatever their mode";
+    put(file_, "120,\"abc\"\r\n");
+    fs::permissions(file_, fs::perms::none);
+    EXPECT_EQ(hs::read(file_).score, 0);
+}
+
+// ---------------------------------------------------------------- write
+
+TEST_F(HighScoreFileTest, WriteThenReadRoundTrips) {
+    const HighScore records[] = {
+        {120, "abc"},
+        {0, ""},
+        {2147483647, kZhangSan},
+        {7, "a, b"},
+        {8, "  blanks around  "},
+        {9, " , "},
+        {10, "\tx\t"},
+        {11, "<i>" + kZheng + "</i>"},
+        {12, "120"},
+    };
+    for (const auto& record : records) {
+        SCOPED_TRACE(record.name);
+        const hs::SaveResult saved = hs::write(file_, record);
+        ASSERT_TRUE(saved.ok) << saved.error;
+        EXPECT_EQ(saved.error, "");
+        EXPECT_EQ(saved.line, hs::format(record));
+        EXPECT_EQ(get(file_), saved.line);
+        const HighScore back = hs::read(file_);
+        EXPECT_EQ(back.score, record.score);
+        EXPECT_EQ(hex(back.name), hex(record.name));
+        EXPECT_EQ(listing(), std::set<std::string>{"game.dat"});
+    }
+}
+
+TEST_F(HighScoreFileTest, NameIsCleanedOnTheWayOut) {
+    const hs::SaveResult saved = hs::write(file_, {5, "a\"b\r\nc"});
+    ASSERT_TRUE(saved.ok) << saved.error;
+    EXPECT_EQ(get(file_), "5,\"abc\"\r\n");
+    EXPECT_EQ(hs::read(file_).name, "abc");
+}
+
+// The game rewrites what it read; an old file in the narrow code page comes
+// back as UTF-8 on one line, whatever else it held.
+TEST_F(HighScoreFileTest, RewriteReplacesTheWholeFile) {
+    put(file_, "120,\"\xD5\xC5\xC8\xFD\",extra\r\n30,\"b\"\r\n");
+    const hs::SaveResult saved = hs::write(file_, hs::read(file_));
+    ASSERT_TRUE(saved.ok) << saved.error;
+    EXPECT_EQ(hex(get(file_)), hex("120,\"" + kZhangSan + "\"\r\n"));
+}
+
+TEST_F(HighScoreFileTest, NewFileHasTheModeOfAnyCreatedFile) {
+    struct Case {
+        mode_t mask;
+        fs::perms expected;
+    };
+    const Case cases[] = {
+        {022, fs::perms(0644)},
+        {077, fs::perms(0600)},
+        {002, fs::perms(0664)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mask);
+        const mode_t old = ::umask(c.mask);
+        const hs::SaveResult saved = hs::write(file_, {1, "m"});
+        ::umask(old);
+        ASSERT_TRUE(saved.ok) << saved.error;
+        EXPECT_EQ(fs::status(file_).permissions(), c.expected);
+        fs::remove(file_);
+    }
+}
+
+TEST_F(HighScoreFileTest, TargetThatIsADirectoryFailsAndKeepsIt) {
+    fs::create_directory(file_);
+    put(file_ / "inner", "keep me");
+    const HighScore record{120, "abc"};
+
+    const hs::SaveResult saved = hs::write(file_, record);
+    EXPECT_FALSE(saved.ok);
+    EXPECT_EQ(saved.line, hs::format(record));
+    EXPECT_NE(saved.error.find(file_.string()), std::string::npos) << saved.error;
+    EXPECT_NE(saved.error.find("directory"), std::string::npos) << saved.error;
+    EXPECT_EQ(saved.error.find('\n'), std::string::npos) << saved.error;
+    EXPECT_TRUE(fs::is_directory(file_));
+    EXPECT_EQ(get(file_ / "inner"), "keep me");
+    EXPECT_EQ(listing(), std::set<std::string>{"game.dat"});
+}
+
+TEST_F(HighScoreFileTest, MissingFolderFailsCleanly) {
+    const fs::path target = folder_ / "missing" / "game.dat";
+    const hs::SaveResult saved = hs::write(target, {1, "x"});
+    EXPECT_FALSE(saved.ok);
+    EXPECT_EQ(saved.line, "1,\"x\"\r\n");
+    EXPECT_NE(saved.error.find(target.string()), std::string::npos) << saved.error;
+    EXPECT_NE(saved.error.find("No such file"), std::string::npos) << saved.error;
+    EXPECT_TRUE(listing().empty());
+}
+
+// The file size limit applies to root too, so this runs in CI. It makes the
+// write stop part-way, after the first bytes have gone out.
+TEST_F(HighScoreFileTest, FailedWriteLeavesTheOldFileAlone) {
+    const std::string old = "77,\"old holder\"\r\nsecond line\r\n";
+    put(file_, old);
+    const auto oldMode = fs::status(file_).permissions();
+
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 4;
+    auto* oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const hs::SaveResult result = hs::write(file_, {123456, "a rather long new name"});
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.line, "123456,\"a rather long new name\"\r\n");
+    EXPECT_NE(result.error.find(file_.string()), std::string::npos) << result.error;
+    EXPECT_NE(result.error.find("too large"), std::string::npos) << result.error;
+    EXPECT_EQ(get(file_), old);
+    EXPECT_EQ(fs::status(file_).permissions(), oldMode);
+    EXPECT_EQ(listing(), std::set<std::string>{"game.dat"});
+}
+
+TEST_F(HighScoreFileTest, ReadOnlyFolderFailsAndKeepsTheOldFile) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root may write into a read-only folder";
+    put(file_, "77,\"old\"\r\n");
+    fs::permissions(folder_, fs::perms(0555));
+    const hs::SaveResult saved = hs::write(file_, {1, "new"});
+    fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::add);
+    EXPECT_FALSE(saved.ok);
+    EXPECT_NE(saved.error.find("Permission denied"), std::string::npos) << saved.error;
+    EXPECT_EQ(get(file_), "77,\"old\"\r\n");
+    EXPECT_EQ(listing(), std::set<std::string>{"game.dat"});
+}
+
+}  // namespace
