@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <new>
 #include <optional>
 #include <system_error>
 #include <utility>
@@ -96,8 +95,8 @@ std::string decodeGb18030(std::string_view bytes) {
     return text;
 }
 
-// Splits the text the way the original reader did: comma or any line end
-// ends a field; a quoted field may span line ends.
+// A comma or any line end ends a field; only a quoted field may span line
+// ends, and whatever follows its closing quote up to the next end is dropped.
 class FieldReader {
 public:
     explicit FieldReader(std::string_view text) : text_(text) {}

@@ -18,14 +18,16 @@ inline constexpr std::int64_t kMaxScore = 2147483647;
 // Bytes that are not valid UTF-8 as a whole are decoded as GB18030.
 HighScore parse(std::string_view bytes);
 
-// Reads the file; a missing, unreadable or non-regular file reads as 0 and
-// an empty name.
+// Reads the file; a missing, unreadable or non-regular file (a folder, a
+// FIFO, a dangling link) or one above 64 MiB reads as 0 and an empty name.
+// Never blocks on a FIFO and never throws.
 HighScore read(const std::filesystem::path& file);
 
 // Removes what the one-line format cannot carry: double quotes, CR and LF.
 std::string cleanName(std::string_view name);
 
-// The exact bytes of the file for a record (the name cleaned).
+// The exact bytes of the file for a record (the name cleaned; a score
+// outside 0..kMaxScore is clamped, so that the line reads back as written).
 std::string format(const HighScore& record);
 
 struct SaveResult {
@@ -35,7 +37,9 @@ struct SaveResult {
 };
 
 // Writes the record beside the old file and renames it into place, so the
-// folder always holds the complete old or the complete new file.
+// folder always holds the complete old or the complete new file. On failure
+// nothing is left behind and the old file is untouched. Prints nothing and
+// never throws; the caller reports `error`.
 SaveResult write(const std::filesystem::path& file, const HighScore& record);
 
 }  // namespace quellon::highscore

@@ -1,0 +1,215 @@
+// Timings of the engine's hot paths: the drop step that moves, the drop step
+// that locks and clears four rows, and a whole game of random keys.
+//
+// The single drop steps take well under a microsecond to a few, too little
+// for PauseTiming/ResumeTiming around each fixture reset, so those two time
+// themselves (UseManualTime): the fixture is restored before the clock
+// starts, and only the timed steps fall between the two clock reads.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <random>
+#include <string>
+
+#include "game/engine.h"
+#include "game/game.h"
+#include "input/keys.h"
+
+namespace {
+
+using quellon::Answer;
+using quellon::Colour;
+using quellon::Engine;
+using quellon::Game;
+using quellon::GameState;
+using quellon::Mark;
+using quellon::MenuCommand;
+using quellon::TickOutcome;
+using Clock = std::chrono::steady_clock;
+
+// Keeps every game going, makes no sound and writes nothing.
+class SilentPlatform final : public quellon::Platform {
+public:
+    Answer messageBox(const quellon::MessageBox& box) override {
+        if (box.title == quellon::kLoseTitle && box.text == quellon::kLoseText) {
+            ++losses_;
+            return Answer::Yes;
+        }
+        return box.buttons == quellon::Buttons::YesNo ? Answer::Yes : Answer::Ok;
+    }
+    std::optional<std::string> inputBox(std::string_view) override { return std::string("bench"); }
+    void playSound(std::string_view) override {}
+    // 53 random bits, so the draws do not depend on the library's distributions.
+    double randomFraction() override { return static_cast<double>(random_() >> 11) * 0x1.0p-53; }
+    quellon::HighScore loadHighScore() override { return {0, ""}; }
+    bool saveHighScore(const quellon::HighScore&) override { return true; }
+    void windowRebuilt() override {}
+    void endProgram() override {}
+
+    std::int64_t losses() const { return losses_; }
+
+private:
+    std::mt19937_64 random_{20240611};
+    std::int64_t losses_ = 0;
+};
+
+double secondsBetween(Clock::time_point start, Clock::time_point stop) {
+    return std::chrono::duration<double>(stop - start).count();
+}
+
+// The first piece of a new game falls through an empty board. One iteration
+// restores the engine as it was at the spawn (a copy, untimed) and times every
+// moving step of the fall, never the lock. The Time column is one whole fall;
+// ns_per_tick is the mean of one moving step over the rows, which matters
+// because the repaint sweep grows with the row.
+void BM_DropStepMove(benchmark::State& state) {
+    SilentPlatform platform;
+    Engine spawned(platform);
+    spawned.menu(MenuCommand::New);
+    const std::optional<int> timer = quellon::enabledTimer(spawned.state());
+    if (!timer) {
+        state.SkipWithError("New enabled no drop timer");
+        return;
+    }
+
+    int moves = 0;
+    {
+        Engine probe(spawned);
+        while (probe.tick(*timer) == TickOutcome::Moved) ++moves;
+    }
+    if (moves == 0) {
+        state.SkipWithError("the new piece cannot fall");
+        return;
+    }
+
+    std::optional<Engine> engine;
+    double timed = 0;
+    std::int64_t ticks = 0;
+    for (auto _ : state) {
+        engine.emplace(spawned);
+        int moved = 0;
+        const Clock::time_point start = Clock::now();
+        for (int i = 0; i < moves; ++i) moved += engine->tick(*timer) == TickOutcome::Moved;
+        const Clock::time_point stop = Clock::now();
+        if (moved != moves) {
+            state.SkipWithError("a timed drop step did not move the piece");
+            break;
+        }
+        const double seconds = secondsBetween(start, stop);
+        state.SetIterationTime(seconds);
+        timed += seconds;
+        ticks += moves;
+    }
+    state.counters["ticks_per_fall"] = moves;
+    if (ticks > 0) state.counters["ns_per_tick"] = timed * 1e9 / static_cast<double>(ticks);
+}
+BENCHMARK(BM_DropStepMove)->UseManualTime();
+
+// Rows 16 to 19 full but for column 3, an upright bar in column 3 that has
+// just made its last move into them: the next drop step of timer 6 locks it,
+// clears the four rows and spawns the next piece.
+std::optional<GameState> barOverFourRows(Game& game) {
+    game.newGame();
+    GameState& s = game.state();
+
+    // Swap the spawned first piece for a bar as it spawns, then turn it upright.
+    const int first = quellon::enabledTimer(s).value_or(1);
+    for (int k : quellon::orientation(first).cells) s.board.setColour(*s.anchor + k, Colour::Face);
+    s.timer(first).enabled = false;
+    constexpr int kBar = 3;
+    const quellon::Kind& bar = quellon::kindInfo(kBar);
+    s.kind = kBar;
+    s.turn3 = 0;
+    s.anchor = 3;
+    s.fallRow = 1;
+    s.paintRow = 1;
+    for (int k : quellon::orientation(bar.spawnOrientation).cells) s.board.setColour(*s.anchor + k, Colour::Red);
+    s.timer(bar.spawnTimer) = {true, s.speed};
+    quellon::keyPress(game, U'6');
+    constexpr int kUpright = 6;
+    if (!s.timer(kUpright).enabled) return std::nullopt;
+
+    for (int row = 16; row <= 19; ++row) {
+        for (int column = 0; column < quellon::kColumns; ++column) {
+            if (column == *s.anchor) continue;
+            s.board.setMark(row * quellon::kColumns + column, Mark::Occupied);
+            s.board.setColour(row * quellon::kColumns + column, Colour::Red);
+        }
+    }
+
+    // Let it fall for real; the state before the locking step is the fixture.
+    GameState beforeLock = s;
+    for (int step = 0; step < quellon::kRows; ++step) {
+        beforeLock = s;
+        if (game.dropStep(kUpright) == TickOutcome::Locked) return beforeLock;
+    }
+    return std::nullopt;
+}
+
+// One iteration copies the fixture into the game (untimed) and times the one
+// locking drop step. The two clock reads add some 20 ns to each figure.
+void BM_LockClearFourRows(benchmark::State& state) {
+    SilentPlatform platform;
+    Game game(platform);
+    const std::optional<GameState> fixture = barOverFourRows(game);
+    if (!fixture) {
+        state.SkipWithError("could not bring the upright bar over the four rows");
+        return;
+    }
+    constexpr int kUpright = 6;
+    const std::int64_t expected = quellon::captionValue(fixture->score) + 40;
+
+    for (auto _ : state) {
+        game.state() = *fixture;
+        const Clock::time_point start = Clock::now();
+        const TickOutcome outcome = game.dropStep(kUpright);
+        const Clock::time_point stop = Clock::now();
+        if (outcome != TickOutcome::Locked || quellon::captionValue(game.state().score) != expected ||
+            game.ended()) {
+            state.SkipWithError("the timed drop step did not lock and clear four rows");
+            break;
+        }
+        state.SetIterationTime(secondsBetween(start, stop));
+    }
+}
+BENCHMARK(BM_LockClearFourRows)->UseManualTime();
+
+// Whole games from New to the lose question, the player pressing left, right,
+// turn and fast drop at random between drop steps of the enabled timer. Ticks
+// outnumber keys so that pieces reach the stack instead of idling at the top.
+void BM_RandomGame(benchmark::State& state) {
+    SilentPlatform platform;
+    Engine engine(platform);
+    std::mt19937_64 player(7);
+    constexpr char32_t kKeys[] = {U'4', U'5', U'6', U'1'};
+
+    std::int64_t events = 0;
+    std::int64_t locks = 0;
+    for (auto _ : state) {
+        const std::int64_t lost = platform.losses();
+        engine.menu(MenuCommand::New);
+        ++events;
+        while (platform.losses() == lost) {
+            const std::uint64_t roll = player() % 8;
+            if (roll < 4) {
+                engine.typed(kKeys[roll]);
+            } else {
+                const std::optional<int> timer = quellon::enabledTimer(engine.state());
+                if (!timer) {
+                    state.SkipWithError("no drop timer enabled during a game");
+                    return;
+                }
+                locks += engine.tick(*timer) == TickOutcome::Locked;
+            }
+            ++events;
+        }
+    }
+    using benchmark::Counter;
+    state.counters["events_per_game"] = Counter(static_cast<double>(events), Counter::kAvgIterations);
+    state.counters["locks_per_game"] = Counter(static_cast<double>(locks), Counter::kAvgIterations);
+}
+BENCHMARK(BM_RandomGame)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,176 @@
+// Engine rules that scenarios cannot reach easily: states set up directly,
+// tens of thousands of turns, events arriving while a box is open.
+#include <gtest/gtest.h>
+
+#include "game/engine.h"
+#include "input/keys.h"
+#include "tests/support/fake_platform.h"
+
+namespace quellon {
+namespace {
+
+using test::FakePlatform;
+
+std::vector<int> redCells(const GameState& s) {
+    std::vector<int> red;
+    for (int i = 0; i < kCells; ++i) {
+        if (s.board.colour(i) == Colour::Red) red.push_back(i);
+    }
+    return red;
+}
+
+std::vector<int> enabledTimers(const GameState& s) {
+    std::vector<int> on;
+    for (int n = 1; n <= kDropTimers; ++n) {
+        if (s.timer(n).enabled) on.push_back(n);
+    }
+    return on;
+}
+
+// A game whose first piece is `kind` at its spawn place: New brings kind 1,
+// whose lock on a prepared stack spawns the previewed kind.
+class EngineTest : public ::testing::Test {
+protected:
+    FakePlatform platform;
+    Game game{platform};
+
+    void spawnKind(int kind) {
+        platform.fractions = {(kind - 1 + 0.5) / 7.0, 0.0};  // next kind, then kind 1's column 0
+        game.newGame();
+        // Block kind 1 at once: its landing cells 22, 24 and 34 are occupied.
+        for (int cell : {22, 24, 34}) game.state().board.setMark(cell, Mark::Occupied);
+        ASSERT_EQ(game.dropStep(1), TickOutcome::Locked);
+        // Clear what that piece left, so only the new piece shows. (It never
+        // moved, so its lock marked the cell of the unset pieceCell, 0.)
+        Board& board = game.state().board;
+        for (int cell : {0, 22, 24, 34}) board.setMark(cell, Mark::Free);
+        for (int cell : {11, 12, 13, 23, 22, 24, 34}) board.setColour(cell, Colour::Face);
+        ASSERT_EQ(value(game.state().kind), kind);
+    }
+};
+
+TEST_F(EngineTest, TurnThatWouldReachAboveTheBoardIsRefused) {
+    // Kind 5 moved left until its anchor cell is in column 1 of row 0: the
+    // turn to orientation 11 would paint cells -1 and 0 of anchor 1.
+    spawnKind(5);
+    keyPress(game, U'4');
+    keyPress(game, U'4');
+    ASSERT_EQ(value(game.state().anchor), 1);
+    const GameState before = game.state();
+    keyPress(game, U'6');
+    const GameState& after = game.state();
+    EXPECT_EQ(after.turn5, before.turn5);
+    EXPECT_EQ(enabledTimers(after), std::vector<int>{10});
+    EXPECT_EQ(redCells(after), redCells(before));
+    EXPECT_EQ(after.board.strayAccesses(), 0u);
+
+    // One row lower the same turn stays on the board and is taken.
+    ASSERT_EQ(game.dropStep(10), TickOutcome::Moved);
+    keyPress(game, U'6');
+    EXPECT_EQ(value(game.state().turn5), 1);
+    EXPECT_EQ(enabledTimers(game.state()), std::vector<int>{11});
+}
+
+TEST_F(EngineTest, MoveThatWouldReachOutsideTheBoardIsRefused) {
+    // Orientation 10's wall test passes at anchor 0 (-1 mod 11 is -1), but
+    // the moved piece would have a cell at -1.
+    spawnKind(5);
+    GameState& s = game.state();
+    s.anchor = 0;
+    keyPress(game, U'4');
+    EXPECT_EQ(value(s.anchor), 0);
+    EXPECT_EQ(s.board.strayAccesses(), 0u);
+    // One row lower the cell would be 10, on the board: the move is taken.
+    s.fallRow = 2;
+    s.paintRow = 2;
+    keyPress(game, U'4');
+    EXPECT_EQ(value(s.anchor), -1);
+}
+
+TEST_F(EngineTest, Turn7WrapsToZeroAfter32767AndKeepsTheCycle) {
+    spawnKind(7);
+    const std::vector<int> spawnRed = redCells(game.state());
+    for (int i = 0; i < 32767; ++i) keyPress(game, U'6');
+    EXPECT_EQ(game.state().turn7, 32767);
+    EXPECT_EQ(enabledTimers(game.state()), std::vector<int>{19});
+    keyPress(game, U'6');
+    EXPECT_EQ(game.state().turn7, 0);
+    EXPECT_EQ(enabledTimers(game.state()), std::vector<int>{16});
+    EXPECT_EQ(redCells(game.state()), spawnRed);
+}
+
+// A platform whose boxes try to feed the engine more events, as a window's
+// nested event loop would.
+class MeddlingPlatform : public FakePlatform {
+public:
+    Engine* engine = nullptr;
+    Answer messageBox(const MessageBox& box) override {
+        if (engine) {
+            engine->typed(U'1');
+            engine->typed(U'4');
+            for (int n = 1; n <= kDropTimers; ++n) engine->tick(n);
+            engine->menu(MenuCommand::Quit);
+        }
+        return FakePlatform::messageBox(box);
+    }
+};
+
+TEST(EngineEvents, NothingReachesTheGameWhileABoxIsOpen) {
+    MeddlingPlatform platform;
+    platform.fractions = {0.0, 0.5};
+    Engine engine(platform);
+    engine.menu(MenuCommand::New);
+    const GameState before = engine.state();
+    platform.engine = &engine;
+    engine.typed(U'+');  // the pause box
+    const GameState& after = engine.state();
+    EXPECT_FALSE(engine.ended());
+    EXPECT_EQ(after.anchor, before.anchor);
+    EXPECT_EQ(after.fallRow, before.fallRow);
+    EXPECT_EQ(after.timer(1).interval, before.timer(1).interval);
+    EXPECT_EQ(value(after.pauseAnswer), 6);
+}
+
+TEST(EngineEvents, NoEventIsTakenAfterTheProgramEnded) {
+    FakePlatform platform;
+    Engine engine(platform);
+    engine.menu(MenuCommand::New);
+    engine.menu(MenuCommand::Quit);
+    ASSERT_TRUE(engine.ended());
+    const GameState before = engine.state();
+    engine.typed(U'-');
+    engine.menu(MenuCommand::New);
+    EXPECT_EQ(engine.tick(1), TickOutcome::Idle);
+    EXPECT_EQ(engine.state().fallRow, before.fallRow);
+    EXPECT_EQ(platform.log.back(), "end");
+    EXPECT_EQ(std::count(platform.log.begin(), platform.log.end(), "restart"), 0);
+}
+
+TEST(EngineEvents, TicksOfTimersThatAreNotRunningAreIgnored) {
+    FakePlatform platform;
+    Engine engine(platform);
+    engine.menu(MenuCommand::New);
+    for (int n : {0, 2, 5, 19, 20, -1}) EXPECT_EQ(engine.tick(n), TickOutcome::Idle) << n;
+    EXPECT_EQ(value(engine.state().fallRow), 1);
+    EXPECT_EQ(engine.tick(1), TickOutcome::Moved);
+}
+
+#ifdef QUELLON_STRICT_CELLS
+TEST(BoardDeathTest, AddressingACellOutsideTheBoardAborts) {
+    Board board;
+    EXPECT_DEATH(board.setColour(-1, Colour::Red), "cell -1");
+    EXPECT_DEATH((void)board.mark(264), "cell 264");
+    EXPECT_DEATH(board.blankUnmarked(300), "cell 300");
+}
+#else
+TEST(Board, AddressingACellOutsideTheBoardIsCountedAndHarmless) {
+    Board board;
+    board.reset();
+    board.setColour(-1, Colour::Red);
+    EXPECT_EQ(board.mark(264), Mark::Empty);
+    EXPECT_EQ(board.strayAccesses(), 2u);
+}
+#endif
+
+}  // namespace
+}  // namespace quellon
