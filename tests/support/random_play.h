@@ -52,8 +52,19 @@ public:
 
     // One random event; a program that ended is started again.
     void step() {
+        prepare();
+        act();
+    }
+
+    // The player's own book-keeping: a new program after the last one ended,
+    // answers queued for the boxes to come.
+    void prepare() {
         if (engine_->ended()) restartProgram();
         queueAnswers();
+    }
+
+    // The event itself, sent to the engine.
+    void act() {
         const std::uint32_t roll = pick(1000);
         if (roll < 700) {
             if (const std::optional<int> timer = enabledTimer(engine_->state())) engine_->tick(*timer);

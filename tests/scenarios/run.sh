@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# run.sh SIM NAME.script: runs one scenario in a folder of its own and
+# compares the transcript with NAME.expected.
+#
+# Lines of the script that start with "#!" set up and check the run (the
+# game reads them as comments). Texts use the transcript's escapes.
+#   #! before TEXT   game.dat holds TEXT before the run
+#   #! after TEXT    game.dat must hold TEXT after the run
+#   #! gamedat-dir   game.dat is a folder, so saving fails
+#   #! seed N        --seed N
+#   #! exit N        the exit code (default 0)
+#   #! stderr TEXT   the first line on standard error
+set -euo pipefail
+
+sim=$1
+script=$2
+expected=${script%.script}.expected
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# The transcript's escapes, with \" for a double quote, which %b lacks.
+unescape() { local s=${1//\\\"/\\x22}; printf '%b' "$s"; }
+
+seed=1 want_exit=0 want_stderr= want_after= check_after=0
+while IFS= read -r line; do
+  case "$line" in
+    '#! before '*) unescape "${line#'#! before '}" >"$work/game.dat" ;;
+    '#! after '*) want_after=${line#'#! after '}; check_after=1 ;;
+    '#! gamedat-dir') mkdir "$work/game.dat" ;;
+    '#! seed '*) seed=${line#'#! seed '} ;;
+    '#! exit '*) want_exit=${line#'#! exit '} ;;
+    '#! stderr '*) want_stderr=${line#'#! stderr '} ;;
+  esac
+done <"$script"
+
+status=0
+"$sim" --dir "$work" --seed "$seed" "$script" >"$work/out" 2>"$work/err" || status=$?
+
+fail=0
+if ! cmp -s "$work/out" "$expected"; then
+  echo "transcript differs from $(basename "$expected"):"
+  diff "$expected" "$work/out" | head -40 || true
+  fail=1
+fi
+if [ "$status" != "$want_exit" ]; then
+  echo "exit code $status, expected $want_exit"
+  cat "$work/err"
+  fail=1
+fi
+if [ -n "$want_stderr" ] && [ "$(head -n 1 "$work/err")" != "$want_stderr" ]; then
+  echo "standard error: $(head -n 1 "$work/err")"
+  echo "expected:       $want_stderr"
+  fail=1
+fi
+if [ "$check_after" = 1 ]; then
+  if ! cmp -s "$work/game.dat" <(unescape "$want_after"); then
+    echo "game.dat afterwards:"
+    od -c "$work/game.dat" | head -5
+    fail=1
+  fi
+fi
+exit $fail
