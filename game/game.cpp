@@ -56,8 +56,8 @@ Game::Game(Platform& platform) : platform_(platform) {
 void Game::buildWindow() {
     s_.board.reset();
     s_.preview.fill(Colour::Face);
-    s_.score = "0";
-    s_.best = "0";
+    setCaption(s_.score, 0);
+    setCaption(s_.best, 0);
     s_.holder.clear();
     s_.timers.fill(DropTimer{});
 }
@@ -241,7 +241,7 @@ void Game::gameOver() {
         s_.topName = highscore::cleanName(typed.value_or(std::string()));
         setCaption(s_.best, captionValue(s_.score));
     }
-    s_.score = "0";
+    setCaption(s_.score, 0);
     s_.topScore = captionValue(s_.best);
     platform_.saveHighScore({s_.topScore, s_.topName});
 
