@@ -1,7 +1,8 @@
 #include "shell/highscore.h"
 
+#include "shell/text.h"
+
 #include <fcntl.h>
-#include <iconv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,86 +15,8 @@
 namespace quellon::highscore {
 namespace {
 
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
 constexpr off_t kMaxFileSize = off_t{64} * 1024 * 1024;
 constexpr std::size_t kChunk = 16 * 1024;
-
-bool isAscii(std::string_view bytes) {
-    for (char c : bytes) {
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
-    }
-    return true;
-}
-
-class Converter {
-public:
-    Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
-    ~Converter() {
-        if (ok()) iconv_close(cd_);
-    }
-    Converter(const Converter&) = delete;
-    Converter& operator=(const Converter&) = delete;
-
-    bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
-    iconv_t get() const { return cd_; }
-    void reset() const { iconv(cd_, nullptr, nullptr, nullptr, nullptr); }
-
-private:
-    iconv_t cd_;
-};
-
-// glibc's UTF-8 decoder rejects overlongs, surrogates and anything above
-// U+10FFFF, so a clean conversion is a strict validity check.
-bool isValidUtf8(std::string_view bytes) {
-    if (isAscii(bytes)) return true;
-    Converter conv("UTF-32LE", "UTF-8");
-    if (!conv.ok()) return false;  // the fallback decoder keeps ASCII only
-    char* in = const_cast<char*>(bytes.data());
-    std::size_t inLeft = bytes.size();
-    char buf[4096];
-    while (inLeft > 0) {
-        char* out = buf;
-        std::size_t outLeft = sizeof buf;
-        if (iconv(conv.get(), &in, &inLeft, &out, &outLeft) == static_cast<std::size_t>(-1) &&
-            errno != E2BIG) {
-            return false;
-        }
-    }
-    return true;
-}
-
-std::string decodeGb18030(std::string_view bytes) {
-    std::string text;
-    text.reserve(bytes.size() * 3 / 2);
-    Converter conv("UTF-8", "GB18030");
-    if (!conv.ok()) {
-        for (char c : bytes) {
-            if (static_cast<unsigned char>(c) < 0x80) {
-                text += c;
-            } else {
-                text += kReplacement;
-            }
-        }
-        return text;
-    }
-    char* in = const_cast<char*>(bytes.data());
-    std::size_t inLeft = bytes.size();
-    char buf[4096];
-    while (inLeft > 0) {
-        char* out = buf;
-        std::size_t outLeft = sizeof buf;
-        const std::size_t r = iconv(conv.get(), &in, &inLeft, &out, &outLeft);
-        const int err = errno;
-        text.append(buf, static_cast<std::size_t>(out - buf));
-        if (r != static_cast<std::size_t>(-1) || err == E2BIG) continue;
-        text += kReplacement;
-        if (err == EINVAL) break;  // a sequence cut off by the end of the file
-        ++in;                      // resynchronise one byte further on
-        --inLeft;
-        conv.reset();
-    }
-    return text;
-}
 
 // A comma or any line end ends a field; only a quoted field may span line
 // ends, and whatever follows its closing quote up to the next end is dropped.
@@ -164,6 +87,10 @@ public:
     Fd& operator=(const Fd&) = delete;
 
     int get() const { return fd_; }
+    void reset(int fd) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = fd;
+    }
     // Closes now so that the caller sees the error.
     int close() { return ::close(std::exchange(fd_, -1)); }
 
@@ -195,33 +122,6 @@ std::optional<std::string> readRegularFile(const std::filesystem::path& file) {
         bytes.append(buf, static_cast<std::size_t>(n));
     }
     return bytes;
-}
-
-// Reading the umask by setting it would race with other threads creating
-// files, so ask the kernel first.
-mode_t currentUmask() {
-    Fd fd(::open("/proc/self/status", O_RDONLY | O_CLOEXEC));
-    if (fd.get() >= 0) {
-        char buf[4096];
-        std::size_t len = 0;
-        while (len < sizeof buf) {
-            const ssize_t n = ::read(fd.get(), buf + len, sizeof buf - len);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            len += static_cast<std::size_t>(n);
-        }
-        const std::string_view status(buf, len);
-        const std::size_t at = status.find("\nUmask:");
-        if (at != std::string_view::npos) {
-            const std::string value(status.substr(at + 7, 16));
-            char* end = nullptr;
-            const unsigned long mask = std::strtoul(value.c_str(), &end, 8);
-            if (end != value.c_str()) return static_cast<mode_t>(mask & 0777);
-        }
-    }
-    const mode_t mask = ::umask(022);
-    ::umask(mask);
-    return mask;
 }
 
 bool writeAll(int fd, std::string_view data) {
@@ -260,8 +160,8 @@ std::string errorLine(const std::filesystem::path& file, const std::string& reas
 HighScore parse(std::string_view bytes) {
     std::string decoded;
     std::string_view text = bytes;
-    if (!isValidUtf8(bytes)) {
-        decoded = decodeGb18030(bytes);
+    if (!text::isValidUtf8(bytes)) {
+        decoded = text::gb18030ToUtf8(bytes);
         text = decoded;
     }
     FieldReader reader(text);
@@ -303,14 +203,20 @@ SaveResult write(const std::filesystem::path& file, const HighScore& record) {
         result.line = format(record);
         std::filesystem::path folder = file.parent_path();
         if (folder.empty()) folder = ".";
-        std::string temp = file.native() + ".XXXXXX";
         const auto fail = [&](int err) {
             result.error = errorLine(file, std::generic_category().message(err));
             return result;
         };
 
-        Fd fd(::mkostemp(temp.data(), O_CLOEXEC));
-        if (fd.get() < 0) return fail(errno);
+        // A name of our own rather than mkstemp's, whose mode 0600 would stay
+        // with the new game.dat; open gives the usual mode under the umask.
+        std::string temp;
+        Fd fd(-1);
+        for (unsigned attempt = 0; fd.get() < 0; ++attempt) {
+            temp = file.native() + ".new-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+            fd.reset(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+            if (fd.get() < 0 && (errno != EEXIST || attempt == 100)) return fail(errno);
+        }
         // From here on, every early return removes the temporary file.
         struct Unlinker {
             const char* path;
@@ -319,8 +225,6 @@ SaveResult write(const std::filesystem::path& file, const HighScore& record) {
             }
         } unlinker{temp.c_str()};
 
-        // mkstemp creates 0600; the file should look like any other we create.
-        if (::fchmod(fd.get(), 0666 & ~currentUmask()) != 0) return fail(errno);
         if (!writeAll(fd.get(), result.line)) return fail(errno);
         if (!syncFd(fd.get())) return fail(errno);
         if (fd.close() != 0 && errno != EINTR) return fail(errno);

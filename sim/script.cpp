@@ -1,11 +1,11 @@
 #include "sim/script.h"
 
+#include "shell/text.h"
+
 #include <charconv>
 #include <cstdlib>
 #include <optional>
 #include <vector>
-
-#include <iconv.h>
 
 namespace quellon::sim {
 namespace {
@@ -23,29 +23,6 @@ std::vector<std::string_view> tokens(std::string_view line) {
         if (i > start) out.push_back(line.substr(start, i - start));
     }
     return out;
-}
-
-// Strict UTF-8 to code points; nothing for malformed bytes.
-std::optional<std::u32string> decodeUtf8(std::string_view text) {
-    iconv_t cd = iconv_open("UTF-32LE", "UTF-8");
-    if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
-    std::string in(text);
-    std::string out(4 * in.size(), '\0');
-    char* inPtr = in.data();
-    std::size_t inLeft = in.size();
-    char* outPtr = out.data();
-    std::size_t outLeft = out.size();
-    const std::size_t rc = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
-    iconv_close(cd);
-    if (rc == static_cast<std::size_t>(-1) || inLeft != 0) return std::nullopt;
-
-    std::u32string result;
-    const std::size_t bytes = out.size() - outLeft;
-    for (std::size_t i = 0; i + 3 < bytes; i += 4) {
-        const auto b = [&](std::size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(out[i + k])); };
-        result.push_back(b(0) | b(1) << 8 | b(2) << 16 | b(3) << 24);
-    }
-    return result;
 }
 
 bool allDigits(std::string_view s) {
@@ -109,7 +86,7 @@ Parsed parseLine(std::string_view line) {
     }
     if (word == "key" || word == "type") {
         if (auto bad = expect(1)) return *bad;
-        const std::optional<std::u32string> characters = decodeUtf8(t[1]);
+        const std::optional<std::u32string> characters = text::decodeUtf8(t[1]);
         if (!characters) return malformed("'" + std::string(word) + "' needs valid UTF-8 text");
         if (word == "key" && characters->size() != 1) return malformed("'key' takes exactly one character");
         return {Type{*characters}, {}};

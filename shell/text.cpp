@@ -1,0 +1,100 @@
+#include "shell/text.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+
+namespace quellon::text {
+namespace {
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+
+class Converter {
+public:
+    Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+    ~Converter() {
+        if (ok()) iconv_close(cd_);
+    }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+
+    bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+
+    // Converts all of `bytes`, handing each converted piece to `sink`. At a
+    // bad or cut-off sequence `bad(err)` decides: true skips one byte and
+    // goes on, false stops. Returns whether every byte was converted.
+    template <class Sink, class Bad>
+    bool run(std::string_view bytes, Sink sink, Bad bad) {
+        char* in = const_cast<char*>(bytes.data());  // iconv does not write through it
+        std::size_t inLeft = bytes.size();
+        bool clean = true;
+        char buffer[4096];
+        while (inLeft > 0) {
+            char* out = buffer;
+            std::size_t outLeft = sizeof buffer;
+            const std::size_t rc = iconv(cd_, &in, &inLeft, &out, &outLeft);
+            const int err = errno;
+            sink(std::string_view(buffer, static_cast<std::size_t>(out - buffer)));
+            if (rc != static_cast<std::size_t>(-1) || err == E2BIG) continue;
+            clean = false;
+            if (!bad(err)) break;
+            ++in;
+            --inLeft;
+            iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        }
+        return clean;
+    }
+
+private:
+    iconv_t cd_;
+};
+
+bool isAscii(std::string_view bytes) {
+    for (char c : bytes) {
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool isValidUtf8(std::string_view bytes) {
+    if (isAscii(bytes)) return true;
+    Converter utf8("UTF-32LE", "UTF-8");
+    return utf8.ok() && utf8.run(bytes, [](std::string_view) {}, [](int) { return false; });
+}
+
+std::optional<std::u32string> decodeUtf8(std::string_view bytes) {
+    Converter utf8("UTF-32LE", "UTF-8");
+    if (!utf8.ok()) return std::nullopt;
+    std::u32string text;
+    const auto append = [&text](std::string_view piece) {
+        for (std::size_t i = 0; i + 4 <= piece.size(); i += 4) {
+            const auto byte = [&](std::size_t k) {
+                return static_cast<char32_t>(static_cast<unsigned char>(piece[i + k]));
+            };
+            text.push_back(byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24);
+        }
+    };
+    if (!utf8.run(bytes, append, [](int) { return false; })) return std::nullopt;
+    return text;
+}
+
+std::string gb18030ToUtf8(std::string_view bytes) {
+    std::string text;
+    text.reserve(bytes.size() * 3 / 2);
+    Converter gb("UTF-8", "GB18030");
+    if (!gb.ok()) {
+        for (char c : bytes) text += static_cast<unsigned char>(c) < 0x80 ? std::string_view(&c, 1) : kReplacement;
+        return text;
+    }
+    gb.run(
+        bytes, [&text](std::string_view piece) { text += piece; },
+        [&text](int err) {
+            text += kReplacement;
+            return err != EINVAL;  // EINVAL: a sequence cut off by the end
+        });
+    return text;
+}
+
+}  // namespace quellon::text
