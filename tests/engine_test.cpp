@@ -99,6 +99,47 @@ TEST_F(EngineTest, Turn7WrapsToZeroAfter32767AndKeepsTheCycle) {
     EXPECT_EQ(redCells(game.state()), spawnRed);
 }
 
+TEST_F(EngineTest, OnePassClearsRowsThatAreNotAdjacent) {
+    // Play never holds two full rows this far apart, so the board is set up:
+    // row 15 full, row 19 full once the square locks at its left end, and a
+    // mark of its own in each row between, to follow them down.
+    spawnKind(2);
+    GameState& s = game.state();
+    Board& board = s.board;
+    const auto fill = [&](int row, int fromColumn) {
+        for (int c = fromColumn; c < kColumns; ++c) {
+            board.setMark(row * kColumns + c, Mark::Occupied);
+            board.setColour(row * kColumns + c, Colour::Red);
+        }
+    };
+    fill(15, 0);
+    fill(19, 2);
+    for (int row : {14, 16, 17, 18}) board.setMark(row * kColumns + row - 10, Mark::Occupied);
+    s.anchor = 0;
+    s.fallRow = s.paintRow = 19;
+    s.pieceCell = {198, 199, 209, 210};  // drawn at rows 18 and 19, columns 0 and 1
+    for (int cell : {3, 4, 14, 15}) board.setColour(cell, Colour::Face);  // not at its spawn any more
+    platform.log.clear();
+
+    ASSERT_EQ(game.dropStep(4), TickOutcome::Locked);
+
+    EXPECT_EQ(s.score, "20");
+    EXPECT_EQ(std::count(platform.log.begin(), platform.log.end(), "sound fire.wav"), 2);
+    // Row 15 went first, taking rows 2 to 14 down with it; then row 19.
+    const auto marked = [&](int row) {
+        std::vector<int> columns;
+        for (int c = 0; c < kColumns; ++c) {
+            if (board.occupied(row * kColumns + c)) columns.push_back(c);
+        }
+        return columns;
+    };
+    EXPECT_EQ(marked(19), (std::vector<int>{0, 1, 8}));  // row 18 with the square's upper half
+    EXPECT_EQ(marked(18), std::vector<int>{7});          // row 17
+    EXPECT_EQ(marked(17), std::vector<int>{6});          // row 16
+    EXPECT_EQ(marked(16), std::vector<int>{4});          // row 14, moved twice
+    EXPECT_EQ(marked(15), std::vector<int>{});
+}
+
 // A platform whose boxes try to feed the engine more events, as a window's
 // nested event loop would.
 class MeddlingPlatform : public FakePlatform {
