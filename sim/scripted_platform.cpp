@@ -5,9 +5,9 @@
 
 namespace quellon::sim {
 
-ScriptedPlatform::ScriptedPlatform(std::filesystem::path dir, std::uint64_t seed, std::ostream& out,
+ScriptedPlatform::ScriptedPlatform(const std::filesystem::path& dir, std::uint64_t seed, std::ostream& out,
                                    std::ostream& err)
-    : file_(std::move(dir) / "game.dat"), generator_(seed), out_(out), err_(err) {}
+    : file_(dir / "game.dat"), generator_(seed), out_(out), err_(err) {}
 
 void ScriptedPlatform::queueAnswer(Answer answer) {
     if (answer == Answer::Ok) {

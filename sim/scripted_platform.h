@@ -21,7 +21,7 @@ struct NoAnswer {
 
 class ScriptedPlatform final : public Platform {
 public:
-    ScriptedPlatform(std::filesystem::path dir, std::uint64_t seed, std::ostream& out, std::ostream& err);
+    ScriptedPlatform(const std::filesystem::path& dir, std::uint64_t seed, std::ostream& out, std::ostream& err);
 
     void queueFraction(double r) { fractions_.push_back(r); }
     void queueAnswer(Answer answer);
