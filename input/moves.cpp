@@ -34,9 +34,12 @@ void shift(GameState& s, int step) {
 bool enabled(const GameState& s, int timer) { return s.timer(timer).enabled; }
 
 // The one cell any move looks at: below and two columns right of the anchor
-// cell as last drawn, where orientation 2 would land after a move right.
+// cell as last drawn, where orientation 2 would land after a move right. A
+// piece drawn low in the hidden rows can put it past the board's last cell;
+// then the move would leave the board, so the cell counts as taken.
 bool kindOneCellFree(const GameState& s) {
-    return !s.board.occupied(value(s.anchor) + 2 + 11 * value(s.paintRow));
+    const std::int64_t cell = value(s.anchor) + 2 + 11 * value(s.paintRow);
+    return Board::contains(cell) && !s.board.occupied(cell);
 }
 
 }  // namespace

@@ -57,6 +57,8 @@ Parsed parseLine(std::string_view line) {
         // The rest of the line after the blank that follows the word, blanks kept.
         std::string_view rest = line.substr(static_cast<std::size_t>(word.data() - line.data()) + word.size());
         if (!rest.empty()) rest.remove_prefix(1);
+        // A player can only type characters, and game.dat must stay UTF-8.
+        if (!text::isValidUtf8(rest)) return malformed("'name' needs valid UTF-8 text");
         return {QueueName{std::string(rest)}, {}};
     }
 

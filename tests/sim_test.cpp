@@ -17,6 +17,7 @@ TEST(ScriptLine, MalformedLinesAreRefused) {
         "tick x",        "tick -1",      "tick 1 2",    "land 3",     "random",     "random 1",
         "random 1.0",    "random 0.",    "random -0.5", "random 1e-3", "random .",  "random 0.5.5",
         "answer maybe",  "answer",       "cancel now",  "show all",   "quit 1",     "NEW",
+        "name \xff\xfe",  "name a\xc0\x80",
     };
     for (const char* line : lines) {
         EXPECT_NE(parseLine(line).error, "") << "line: " << line;
