@@ -65,8 +65,11 @@ public:
 
     // The event itself, sent to the engine.
     void act() {
+        // Now and then the player turns restless: many keys between ticks let a
+        // piece wander across the walls, climb, and reach the hidden rows.
+        if (pick(300) == 0) restless_ = !restless_;
         const std::uint32_t roll = pick(1000);
-        if (roll < 700) {
+        if (roll < (restless_ ? 100u : 700u)) {
             if (const std::optional<int> timer = enabledTimer(engine_->state())) engine_->tick(*timer);
         } else if (roll < 960) {
             static constexpr char32_t keys[] = {U'4', U'5', U'6', U'1', U'4', U'5', U'6', U'6',
@@ -111,6 +114,7 @@ private:
     FakePlatform platform_;
     std::unique_ptr<Engine> engine_;
     std::uint64_t programs_ = 0;
+    bool restless_ = false;
 };
 
 }  // namespace quellon::test
