@@ -50,8 +50,12 @@ int main(int argc, char** argv) {
     if (!scriptPath || std::string_view(scriptPath) == "-") {
         return quellon::sim::run(std::cin, options, std::cout, std::cerr);
     }
+    if (std::filesystem::is_directory(scriptPath, ec)) {
+        std::cerr << "quellon-sim: the script " << scriptPath << " is a folder\n";
+        return quellon::sim::kMalformed;
+    }
     std::ifstream script(scriptPath, std::ios::binary);
-    if (!script || std::filesystem::is_directory(scriptPath, ec)) {
+    if (!script) {
         std::cerr << "quellon-sim: cannot read the script " << scriptPath << ": " << std::strerror(errno) << '\n';
         return quellon::sim::kMalformed;
     }
