@@ -118,15 +118,7 @@ void Game::spawn(int kind) {
     }
 
     s_.kind = kind;
-    switch (kind) {
-        case 1: s_.turn1 = 0; break;
-        case 3: s_.turn3 = 0; break;
-        case 4: s_.turn4 = 0; break;
-        case 5: s_.turn5 = 0; break;
-        case 6: s_.turn6 = 0; break;
-        case 7: s_.turn7 = 0; break;
-        default: break;  // the square does not turn
-    }
+    s_.setTurnCount(kind, 0);
     s_.fallRow = 1;
     s_.paintRow = 1;
     s_.anchor = kind == 1 ? drawWhole(platform_.randomFraction(), 9.0, 11.0, 11, 19) : 3;

@@ -5,6 +5,29 @@
 
 namespace quellon {
 
+namespace {
+
+// The counters that are whole numbers, by kind; kind 2 has none, kind 7's is 16 bits.
+constexpr Number GameState::*kWholeCounters[kKinds] = {
+    &GameState::turn1, nullptr, &GameState::turn3, &GameState::turn4, &GameState::turn5, &GameState::turn6, nullptr,
+};
+
+}  // namespace
+
+std::int64_t GameState::turnCount(int kind) const {
+    if (kind == 7) return turn7;
+    const auto counter = kWholeCounters[static_cast<std::size_t>(kind - 1)];
+    return counter ? value(this->*counter) : 0;
+}
+
+void GameState::setTurnCount(int kind, std::int64_t count) {
+    if (kind == 7) {
+        turn7 = static_cast<std::int16_t>(count);
+    } else if (const auto counter = kWholeCounters[static_cast<std::size_t>(kind - 1)]) {
+        this->*counter = count;
+    }
+}
+
 void Board::blankUnmarked(std::int64_t last) {
     if (last >= kCells) {
         stray(last);

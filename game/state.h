@@ -99,6 +99,11 @@ struct GameState {
     Number turn6;
     std::int16_t turn7 = 0;
 
+    // The rotation counter of a kind; the square has none (reads 0, writes
+    // are dropped). turn7 takes the value as a 16-bit integer.
+    std::int64_t turnCount(int kind) const;
+    void setTurnCount(int kind, std::int64_t count);
+
     std::int16_t speed = 0;  // the drop period in milliseconds
     std::int64_t topScore = 0;
     std::string topName;

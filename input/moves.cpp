@@ -97,31 +97,16 @@ void turn(Game& game, int kind, char32_t character) {
     if (character != kTurn) return;
     GameState& s = game.state();
     const Kind& info = kindInfo(kind);
+    if (info.turnModulus == 0) return;  // the square does not turn
 
     // turn7 is 16 bits wide: past 32767 it starts again at 0, which keeps
     // the cycle, since 32768 is a multiple of 4.
-    std::int64_t counter = 0;
-    switch (kind) {
-        case 1: counter = value(s.turn1) + 1; break;
-        case 3: counter = value(s.turn3) + 1; break;
-        case 4: counter = value(s.turn4) + 1; break;
-        case 5: counter = value(s.turn5) + 1; break;
-        case 6: counter = value(s.turn6) + 1; break;
-        case 7: counter = s.turn7 == INT16_MAX ? 0 : s.turn7 + 1; break;
-        default: return;
-    }
+    const std::int64_t counter = kind == 7 && s.turn7 == INT16_MAX ? 0 : s.turnCount(kind) + 1;
     const Turn& t = info.turns[static_cast<std::size_t>(counter % info.turnModulus)];
     const std::int64_t anchor = value(s.anchor);
     if (!onBoard(s, anchor, t.erasedCells()) || !onBoard(s, anchor, orientation(t.to).cells)) return;
 
-    switch (kind) {
-        case 1: s.turn1 = counter; break;
-        case 3: s.turn3 = counter; break;
-        case 4: s.turn4 = counter; break;
-        case 5: s.turn5 = counter; break;
-        case 6: s.turn6 = counter; break;
-        default: s.turn7 = static_cast<std::int16_t>(counter); break;
-    }
+    s.setTurnCount(kind, counter);
     DropTimer& started = s.timer(t.to);
     started.interval = s.speed;
     started.enabled = true;
