@@ -117,7 +117,7 @@ std::optional<GameState> barOverFourRows(Game& game) {
     // Swap the spawned first piece for a bar as it spawns, then turn it upright.
     const int first = quellon::enabledTimer(s).value_or(1);
     for (int k : quellon::orientation(first).cells) s.board.setColour(*s.anchor + k, Colour::Face);
-    s.timer(first).enabled = false;
+    s.timer(first).setEnabled(false);
     constexpr int kBar = 3;
     const quellon::Kind& bar = quellon::kindInfo(kBar);
     s.kind = kBar;
@@ -129,7 +129,7 @@ std::optional<GameState> barOverFourRows(Game& game) {
     s.timer(bar.spawnTimer) = {true, s.speed};
     quellon::keyPress(game, U'6');
     constexpr int kUpright = 6;
-    if (!s.timer(kUpright).enabled) return std::nullopt;
+    if (!s.timer(kUpright).enabled()) return std::nullopt;
 
     for (int row = 16; row <= 19; ++row) {
         for (int column = 0; column < quellon::kColumns; ++column) {

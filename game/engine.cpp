@@ -41,7 +41,7 @@ void Engine::typed(char32_t character) {
 }
 
 TickOutcome Engine::tick(int timer) {
-    if (!accepting() || timer < 1 || timer > kDropTimers || !game_.state().timer(timer).enabled) {
+    if (!accepting() || timer < 1 || timer > kDropTimers || !game_.state().timer(timer).enabled()) {
         return TickOutcome::Idle;
     }
     Busy busy(busy_);

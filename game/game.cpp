@@ -38,14 +38,14 @@ std::int64_t captionValue(std::string_view caption) {
 
 std::optional<int> enabledTimer(const GameState& s) {
     for (int n = 1; n <= kDropTimers; ++n) {
-        if (s.timer(n).enabled) return n;
+        if (s.timer(n).enabled()) return n;
     }
     return std::nullopt;
 }
 
 int enabledTimerCount(const GameState& s) {
     return static_cast<int>(std::count_if(s.timers.begin(), s.timers.end(),
-                                          [](const DropTimer& t) { return t.enabled; }));
+                                          [](const DropTimer& t) { return t.enabled(); }));
 }
 
 Game::Game(Platform& platform) : platform_(platform) {
@@ -59,7 +59,11 @@ void Game::buildWindow() {
     setCaption(s_.score, 0);
     setCaption(s_.best, 0);
     s_.holder.clear();
-    s_.timers.fill(DropTimer{});
+    // Stopped at 350 ms; a timer's count of starts survives the rebuild.
+    for (DropTimer& timer : s_.timers) {
+        timer.setEnabled(false);
+        timer.setInterval(kStartSpeed);
+    }
 }
 
 void Game::loadStep() {
@@ -128,13 +132,13 @@ void Game::spawn(int kind) {
         s_.board.setColour(*s_.anchor + offset, Colour::Red);
     }
     DropTimer& timer = s_.timer(info.spawnTimer);
-    timer.interval = s_.speed;
-    timer.enabled = true;
+    timer.setInterval(s_.speed);
+    timer.setEnabled(true);
 }
 
 TickOutcome Game::dropStep(int n) {
     const Orientation& o = orientation(n);
-    if (n == 5) s_.timer(1).enabled = false;
+    if (n == 5) s_.timer(1).setEnabled(false);
 
     const std::int64_t anchor = value(s_.anchor);
     const std::int64_t fallRow = value(s_.fallRow);
@@ -169,8 +173,8 @@ TickOutcome Game::dropStep(int n) {
     for (const Number& cell : s_.pieceCell) s_.board.setMark(value(cell), Mark::Occupied);
     recover();
     DropTimer& timer = s_.timer(n);
-    timer.interval = s_.speed;  // also ends a fast drop
-    timer.enabled = false;
+    timer.setInterval(s_.speed);  // also ends a fast drop
+    timer.setEnabled(false);
     vanish();
     dead();
     if (ended_) return TickOutcome::Locked;

@@ -66,9 +66,28 @@ private:
     mutable std::uint64_t strays_ = 0;
 };
 
-struct DropTimer {
-    bool enabled = false;
-    int interval = kStartSpeed;  // milliseconds
+// Switching a timer on, or setting its interval while it runs, starts its
+// count over. starts() counts those moments, so that a real timer that
+// mirrors this one knows when to start again.
+class DropTimer {
+public:
+    bool enabled() const { return enabled_; }
+    int interval() const { return interval_; }  // milliseconds
+    std::uint64_t starts() const { return starts_; }
+
+    void setEnabled(bool on) {
+        if (on && !enabled_) ++starts_;
+        enabled_ = on;
+    }
+    void setInterval(int milliseconds) {
+        interval_ = milliseconds;
+        if (enabled_) ++starts_;
+    }
+
+private:
+    bool enabled_ = false;
+    int interval_ = kStartSpeed;
+    std::uint64_t starts_ = 0;
 };
 
 struct GameState {

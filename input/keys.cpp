@@ -37,7 +37,7 @@ void keyPress(Game& game, char32_t character) {
         moveKindOne(game, character);
     }
     if (character == U'1') {
-        for (DropTimer& timer : s.timers) timer.interval = 1;
+        for (DropTimer& timer : s.timers) timer.setInterval(1);
     }
     if (kind == 2) moveSquare(game, character);
     if (kind == 3) {

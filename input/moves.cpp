@@ -31,7 +31,7 @@ void shift(GameState& s, int step) {
     s.anchor = moved;
 }
 
-bool enabled(const GameState& s, int timer) { return s.timer(timer).enabled; }
+bool enabled(const GameState& s, int timer) { return s.timer(timer).enabled(); }
 
 // The one cell any move looks at: below and two columns right of the anchor
 // cell as last drawn, where orientation 2 would land after a move right. A
@@ -108,9 +108,9 @@ void turn(Game& game, int kind, char32_t character) {
 
     s.setTurnCount(kind, counter);
     DropTimer& started = s.timer(t.to);
-    started.interval = s.speed;
-    started.enabled = true;
-    s.timer(t.from).enabled = false;
+    started.setInterval(s.speed);
+    started.setEnabled(true);
+    s.timer(t.from).setEnabled(false);
     const std::int64_t base = anchor + lastDrawnRow(s);
     for (int k : t.erasedCells()) s.board.setColour(base + k, Colour::Face);
     for (int k : t.paintedCells()) s.board.setColour(base + k, Colour::Red);

@@ -61,7 +61,7 @@ private:
         if (enabledTimerCount(s) > 1) {
             std::string message = "several drop timers enabled:";
             for (int n = 1; n <= kDropTimers; ++n) {
-                if (s.timer(n).enabled) message += " " + std::to_string(n);
+                if (s.timer(n).enabled()) message += " " + std::to_string(n);
             }
             throw Stop{kSeveralTimers, message};
         }

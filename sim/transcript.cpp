@@ -69,14 +69,14 @@ void dump(std::ostream& out, const GameState& s) {
         << "\ntop " << s.topScore << ' ' << quote(s.topName) << "\nspeed " << s.speed << "\nenabled";
     bool any = false;
     for (int n = 1; n <= kDropTimers; ++n) {
-        if (s.timer(n).enabled) {
+        if (s.timer(n).enabled()) {
             out << ' ' << n;
             any = true;
         }
     }
     if (!any) out << " none";
     out << "\nintervals";
-    for (const DropTimer& t : s.timers) out << ' ' << t.interval;
+    for (const DropTimer& t : s.timers) out << ' ' << t.interval();
 
     const auto var = [&out](const char* name, const Number& n) {
         out << ' ' << name << '=';

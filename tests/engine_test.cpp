@@ -22,7 +22,7 @@ std::vector<int> redCells(const GameState& s) {
 std::vector<int> enabledTimers(const GameState& s) {
     std::vector<int> on;
     for (int n = 1; n <= kDropTimers; ++n) {
-        if (s.timer(n).enabled) on.push_back(n);
+        if (s.timer(n).enabled()) on.push_back(n);
     }
     return on;
 }
@@ -168,7 +168,7 @@ TEST(EngineEvents, NothingReachesTheGameWhileABoxIsOpen) {
     EXPECT_FALSE(engine.ended());
     EXPECT_EQ(after.anchor, before.anchor);
     EXPECT_EQ(after.fallRow, before.fallRow);
-    EXPECT_EQ(after.timer(1).interval, before.timer(1).interval);
+    EXPECT_EQ(after.timer(1).interval(), before.timer(1).interval());
     EXPECT_EQ(value(after.pauseAnswer), 6);
 }
 
@@ -194,6 +194,42 @@ TEST(EngineEvents, TicksOfTimersThatAreNotRunningAreIgnored) {
     for (int n : {0, 2, 5, 19, 20, -1}) EXPECT_EQ(engine.tick(n), TickOutcome::Idle) << n;
     EXPECT_EQ(value(engine.state().fallRow), 1);
     EXPECT_EQ(engine.tick(1), TickOutcome::Moved);
+}
+
+// A real timer restarts its count exactly when the engine's starts() moves:
+// at a switch-on and at a new interval while it runs, never at a tick.
+TEST(DropTimers, StartsCountWhatRestartsARealTimer) {
+    FakePlatform platform;
+    platform.fractions = {0.0, 0.0};  // the next piece is kind 1 too
+    Engine engine(platform);
+    const auto starts = [&](int n) { return engine.state().timer(n).starts(); };
+    ASSERT_EQ(starts(1), 0u);
+
+    engine.menu(MenuCommand::New);
+    std::uint64_t seen = starts(1);
+    EXPECT_GT(seen, 0u);
+    EXPECT_EQ(engine.tick(1), TickOutcome::Moved);
+    EXPECT_EQ(starts(1), seen) << "a tick keeps the count going";
+
+    engine.typed(U'1');  // fast drop: the running timer's interval changes
+    EXPECT_EQ(engine.state().timer(1).interval(), 1);
+    EXPECT_GT(starts(1), seen);
+    EXPECT_EQ(starts(2), 0u) << "a timer that is off has nothing to restart";
+    seen = starts(1);
+
+    // Locked, and the next kind-1 piece spawned on the same timer.
+    TickOutcome outcome = TickOutcome::Moved;
+    for (int i = 0; i < 30 && outcome == TickOutcome::Moved; ++i) outcome = engine.tick(1);
+    ASSERT_EQ(outcome, TickOutcome::Locked);
+    ASSERT_TRUE(engine.state().timer(1).enabled());
+    EXPECT_EQ(engine.state().timer(1).interval(), kStartSpeed);
+    EXPECT_GT(starts(1), seen);
+    seen = starts(1);
+
+    // New during a game rebuilds the window; the count must still move, or a
+    // mirror would keep the old schedule.
+    engine.menu(MenuCommand::New);
+    EXPECT_GT(starts(1), seen);
 }
 
 #ifdef QUELLON_STRICT_CELLS
