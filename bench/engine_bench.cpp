@@ -126,7 +126,8 @@ std::optional<GameState> barOverFourRows(Game& game) {
     s.fallRow = 1;
     s.paintRow = 1;
     for (int k : quellon::orientation(bar.spawnOrientation).cells) s.board.setColour(*s.anchor + k, Colour::Red);
-    s.timer(bar.spawnTimer) = {true, s.speed};
+    s.timer(bar.spawnTimer).setInterval(s.speed);
+    s.timer(bar.spawnTimer).setEnabled(true);
     quellon::keyPress(game, U'6');
     constexpr int kUpright = 6;
     if (!s.timer(kUpright).enabled()) return std::nullopt;

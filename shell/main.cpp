@@ -1,0 +1,24 @@
+// quellon: the game in its window.
+#include <QApplication>
+#include <QTimer>
+
+#include "shell/main_window.h"
+#include "shell/sounds.h"
+#include "shell/trace.h"
+
+int main(int argc, char** argv) {
+    quellon::trace::event("main");
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quellon"));
+
+    // game.dat and the sounds live in the program's folder.
+    const QString folder = QCoreApplication::applicationDirPath();
+    quellon::Sounds sounds(folder);
+    quellon::MainWindow window(std::filesystem::path(folder.toStdString()), sounds);
+    QObject::connect(&window, &quellon::MainWindow::programEnded, &app, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
+    window.show();
+    // Loading the sounds starts the audio system: after the first paint.
+    QTimer::singleShot(0, &app, [&sounds] { sounds.preload(); });
+    return QApplication::exec();
+}

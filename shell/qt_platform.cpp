@@ -1,0 +1,90 @@
+#include "shell/qt_platform.h"
+
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QString>
+#include <QWidget>
+
+#include <chrono>
+#include <iostream>
+
+#include "shell/highscore.h"
+#include "shell/sounds.h"
+
+namespace quellon {
+namespace {
+
+QString fromUtf8(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::uint64_t clockSeed() {
+    return static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+}
+
+}  // namespace
+
+QtPlatform::QtPlatform(QWidget* window, std::filesystem::path folder, Sounds& sounds, Hooks hooks)
+    : window_(window), folder_(std::move(folder)), sounds_(sounds), hooks_(std::move(hooks)), generator_(clockSeed()) {}
+
+template <typename Show>
+auto QtPlatform::modal(Show show) {
+    if (hooks_.boxOpen) hooks_.boxOpen(true);
+    auto result = show();
+    if (hooks_.boxOpen) hooks_.boxOpen(false);
+    return result;
+}
+
+Answer QtPlatform::messageBox(const MessageBox& box) {
+    return modal([&] {
+        QMessageBox dialog(window_);
+        dialog.setWindowTitle(fromUtf8(box.title));
+        dialog.setTextFormat(Qt::PlainText);
+        dialog.setText(fromUtf8(box.text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        dialog.setIcon(box.icon == Icon::Information ? QMessageBox::Information : QMessageBox::NoIcon);
+        if (box.buttons == Buttons::Ok) {
+            dialog.setStandardButtons(QMessageBox::Ok);
+            dialog.exec();
+            return Answer::Ok;
+        }
+        dialog.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        dialog.setDefaultButton(QMessageBox::Yes);
+        dialog.exec();
+        return dialog.clickedButton() == dialog.button(QMessageBox::Yes) ? Answer::Yes : Answer::No;
+    });
+}
+
+std::optional<std::string> QtPlatform::inputBox(std::string_view prompt) {
+    return modal([&]() -> std::optional<std::string> {
+        QInputDialog dialog(window_);
+        dialog.setWindowTitle(window_ != nullptr ? window_->windowTitle() : QStringLiteral("Quellon"));
+        dialog.setLabelText(fromUtf8(prompt));
+        dialog.setInputMode(QInputDialog::TextInput);
+        if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+        return dialog.textValue().toStdString();
+    });
+}
+
+void QtPlatform::playSound(std::string_view fileName) { sounds_.play(fileName); }
+
+double QtPlatform::randomFraction() {
+    return static_cast<double>(generator_() >> 11) * 0x1.0p-53;  // 53 random bits, below 1
+}
+
+HighScore QtPlatform::loadHighScore() { return highscore::read(folder_ / "game.dat"); }
+
+bool QtPlatform::saveHighScore(const HighScore& record) {
+    const highscore::SaveResult saved = highscore::write(folder_ / "game.dat", record);
+    if (!saved.ok) std::cerr << "quellon: " << saved.error << '\n';
+    return saved.ok;
+}
+
+void QtPlatform::windowRebuilt() {
+    if (hooks_.rebuilt) hooks_.rebuilt();
+}
+
+void QtPlatform::endProgram() {
+    if (hooks_.ended) hooks_.ended();
+}
+
+}  // namespace quellon

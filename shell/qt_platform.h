@@ -1,0 +1,49 @@
+// The platform of the desktop game: Qt's modal boxes, the sounds, a clock-
+// seeded generator and game.dat in the program's folder.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <random>
+
+#include "shell/platform.h"
+
+class QWidget;
+
+namespace quellon {
+
+class Sounds;
+
+class QtPlatform final : public Platform {
+public:
+    struct Hooks {
+        std::function<void(bool open)> boxOpen;  // before a box shows, after it closes
+        std::function<void()> rebuilt;
+        std::function<void()> ended;
+    };
+
+    QtPlatform(QWidget* window, std::filesystem::path folder, Sounds& sounds, Hooks hooks);
+
+    Answer messageBox(const MessageBox& box) override;
+    std::optional<std::string> inputBox(std::string_view prompt) override;
+    void playSound(std::string_view fileName) override;
+    double randomFraction() override;
+    HighScore loadHighScore() override;
+    bool saveHighScore(const HighScore& record) override;
+    void windowRebuilt() override;
+    void endProgram() override;
+
+    const std::filesystem::path& folder() const { return folder_; }
+
+private:
+    template <typename Show>
+    auto modal(Show show);
+
+    QWidget* window_;
+    std::filesystem::path folder_;
+    Sounds& sounds_;
+    Hooks hooks_;
+    std::mt19937_64 generator_;
+};
+
+}  // namespace quellon

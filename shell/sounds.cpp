@@ -1,0 +1,59 @@
+#include "shell/sounds.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSoundEffect>
+#include <QUrl>
+
+#include "game/game.h"
+
+namespace quellon {
+namespace {
+
+// QSoundEffect decodes the file on a thread of its own and plays it
+// asynchronously; a bad file or a machine without audio leaves it silent.
+class EffectVoice final : public Voice {
+public:
+    explicit EffectVoice(const QString& path) { effect_.setSource(QUrl::fromLocalFile(path)); }
+    void start() override {
+        effect_.stop();
+        effect_.play();
+    }
+    void stop() override { effect_.stop(); }
+
+private:
+    QSoundEffect effect_;
+};
+
+}  // namespace
+
+Sounds::Sounds(QString folder, VoiceFactory makeVoice) : folder_(std::move(folder)), makeVoice_(std::move(makeVoice)) {
+    if (!makeVoice_) makeVoice_ = [](const QString& path) { return std::make_unique<EffectVoice>(path); };
+}
+
+Sounds::~Sounds() = default;
+
+void Sounds::preload() {
+    voice(kClearSound);
+    voice(kRecordSound);
+}
+
+void Sounds::play(std::string_view fileName) {
+    Voice* next = voice(fileName);
+    if (playing_ != nullptr && playing_ != next) playing_->stop();
+    playing_ = next;
+    if (next != nullptr) next->start();
+}
+
+Voice* Sounds::voice(std::string_view fileName) {
+    const auto found = voices_.find(fileName);
+    if (found != voices_.end()) return found->second.get();
+    // A file that is not there yet stays silent and is looked for again at
+    // the next play, so the program may be started before its sounds exist.
+    const QString path =
+        QDir(folder_).filePath(QString::fromUtf8(fileName.data(), static_cast<qsizetype>(fileName.size())));
+    if (fileName.empty() || !QFileInfo(path).isFile()) return nullptr;
+    return voices_.emplace(std::string(fileName), makeVoice_(path)).first->second.get();
+}
+
+}  // namespace quellon

@@ -1,0 +1,489 @@
+// The desktop window on Qt's offscreen platform: layout, menus, keys, what
+// the grab of the board shows, and the rule that nothing moves under a box.
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QGroupBox>
+#include <QImage>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <fstream>
+#include <functional>
+#include <memory>
+
+#include "game/game.h"
+#include "shell/board_view.h"
+#include "shell/layout.h"
+#include "shell/main_window.h"
+#include "shell/qt_platform.h"
+#include "shell/sounds.h"
+
+using namespace quellon;
+
+namespace {
+
+// Runs `answer` on the next box to open, from inside its own event loop.
+void whenBoxOpens(std::function<void(QWidget*)> answer) {
+    auto* poll = new QTimer;
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, [poll, answer = std::move(answer)] {
+        QWidget* box = QApplication::activeModalWidget();
+        if (box == nullptr || !box->isVisible()) return;
+        poll->stop();
+        poll->deleteLater();
+        answer(box);
+        // A check that failed inside left the box open: close it, or the
+        // test would wait for it forever.
+        if (auto* dialog = qobject_cast<QDialog*>(box); dialog != nullptr && dialog->isVisible()) dialog->reject();
+    });
+    poll->start();
+}
+
+void click(QWidget* box, QMessageBox::StandardButton which) {
+    auto* message = qobject_cast<QMessageBox*>(box);
+    QVERIFY(message != nullptr);
+    message->button(which)->click();
+}
+
+// Sounds that are only recorded.
+struct Recorder {
+    QStringList events;  // "start PATH" or "stop PATH"
+    Sounds::VoiceFactory factory() {
+        return [this](const QString& path) -> std::unique_ptr<Voice> {
+            struct Fake final : Voice {
+                Recorder& r;
+                QString path;
+                Fake(Recorder& rec, QString p) : r(rec), path(std::move(p)) {}
+                void start() override { r.events << "start " + QFileInfo(path).fileName(); }
+                void stop() override { r.events << "stop " + QFileInfo(path).fileName(); }
+            };
+            return std::make_unique<Fake>(*this, path);
+        };
+    }
+};
+
+QColor pixelAt(const QImage& image, const layout::Rect& cell) {
+    return image.pixelColor(cell.x + cell.width / 2, cell.y + cell.height / 2);
+}
+
+const QColor kRed(255, 0, 0);
+
+}  // namespace
+
+class WindowTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir folder;
+    Recorder recorder;
+    std::unique_ptr<Sounds> sounds;
+    std::unique_ptr<MainWindow> window;
+
+    std::filesystem::path dir() const { return folder.path().toStdString(); }
+    const GameState& state() const { return window->engine().state(); }
+    template <typename T>
+    T* child(const char* name) const {
+        T* found = window->findChild<T*>(QLatin1String(name));
+        if (found == nullptr) qWarning("no child %s", name);
+        return found;
+    }
+    void choose(const char* action) {
+        QAction* a = child<QAction>(action);
+        QVERIFY(a != nullptr);
+        a->trigger();
+    }
+    void type(const QString& text, Qt::KeyboardModifiers modifiers = Qt::NoModifier, bool repeat = false) {
+        QKeyEvent press(QEvent::KeyPress, 0, modifiers, text, repeat);
+        QApplication::sendEvent(window.get(), &press);
+    }
+    void writeGameDat(const std::string& bytes) { std::ofstream(dir() / "game.dat", std::ios::binary) << bytes; }
+    void open() {
+        sounds = std::make_unique<Sounds>(folder.path(), recorder.factory());
+        window = std::make_unique<MainWindow>(dir(), *sounds);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    }
+
+    // Every visible cell of the grab has the colour the engine gives it.
+    void compareGrab(int red, int previewRed) {
+        const QImage image = window->board()->grab().toImage();
+        const QColor face = window->board()->colourOf(Colour::Face);
+        int shownRed = 0;
+        for (int i = 0; i < kColumns * kVisibleRows; ++i) {
+            const Colour c = state().board.colour(i);
+            const QColor expected = c == Colour::Red ? kRed : c == Colour::LightGrey ? QColor(192, 192, 192) : face;
+            QCOMPARE(pixelAt(image, layout::boardCell(i)), expected);
+            QCOMPARE(image.pixelColor(layout::boardCell(i).x, layout::boardCell(i).y + 8), QColor(Qt::black));
+            shownRed += pixelAt(image, layout::boardCell(i)) == kRed;
+        }
+        int shownPreviewRed = 0;
+        for (int i = 0; i < kPreviewCells; ++i) {
+            const bool isRed = state().preview[static_cast<std::size_t>(i)] == Colour::Red;
+            QCOMPARE(pixelAt(image, layout::previewCell(i)), isRed ? kRed : face);
+            shownPreviewRed += isRed;
+        }
+        QCOMPARE(shownRed, red);
+        QCOMPARE(shownPreviewRed, previewRed);
+    }
+
+private slots:
+    void init() {
+        QVERIFY(folder.isValid());
+        std::filesystem::remove(dir() / "game.dat");
+        open();
+    }
+    void cleanup() {
+        window.reset();
+        sounds.reset();
+    }
+
+    void clientAreaAndControlsSitWhereTheLayoutPutsThem() {
+        const QWidget* board = window->board();
+        QCOMPARE(board->size(), QSize(268, 320));
+        QCOMPARE(window->centralWidget(), board);
+        QCOMPARE(board->mapTo(window.get(), QPoint(0, 0)), QPoint(0, window->menuBar()->height()));
+        QCOMPARE(window->minimumSize(), window->maximumSize());
+        QCOMPARE(window->size(), QSize(268, 320 + window->menuBar()->height()));
+
+        struct Place {
+            const char* name;
+            QRect geometry;
+        } const places[] = {
+            {"Frame1", {184, 80, 81, 41}}, {"Frame2", {184, 128, 81, 41}}, {"Label4", {8, 16, 65, 17}},
+            {"Label5", {8, 16, 65, 17}},   {"Label2", {184, 288, 73, 25}},
+        };
+        for (const Place& p : places) {
+            const QWidget* w = child<QWidget>(p.name);
+            QVERIFY2(w != nullptr, p.name);
+            QCOMPARE(w->geometry(), p.geometry);
+        }
+        QCOMPARE(child<QGroupBox>("Frame1")->title(), QStringLiteral("最高分"));
+        QCOMPARE(child<QGroupBox>("Frame2")->title(), QStringLiteral("姓名"));
+        QCOMPARE(child<QLabel>("Label4")->parentWidget()->objectName(), QStringLiteral("Frame1"));
+        QCOMPARE(child<QLabel>("Label5")->parentWidget()->objectName(), QStringLiteral("Frame2"));
+        QCOMPARE(child<QLabel>("Label2")->font().pointSizeF(), 14.25);
+        QCOMPARE(child<QLabel>("Label2")->alignment(), Qt::AlignCenter);
+        QCOMPARE(child<QLabel>("Label2")->frameShape(), QFrame::Box);
+    }
+
+    void windowIsFixedWithACloseBoxOnly() {
+        QCOMPARE(window->windowTitle(), QStringLiteral("Quellon"));
+        const Qt::WindowFlags flags = window->windowFlags();
+        QVERIFY(flags & Qt::WindowCloseButtonHint);
+        QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
+        QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+        const QList<QSize> sizes = window->windowIcon().availableSizes();
+        QVERIFY(sizes.contains(QSize(32, 32)));
+    }
+
+    void noControlTakesTheFocus() {
+        for (QWidget* w : window->findChildren<QWidget*>()) {
+            if (qobject_cast<QMenuBar*>(w) || qobject_cast<QMenu*>(w)) continue;  // menus take no focus by key
+            QVERIFY2(w->focusPolicy() == Qt::NoFocus, qPrintable(w->objectName() + " " + w->metaObject()->className()));
+        }
+    }
+
+    void menusHaveTheirCaptionsNamesAndShortcuts() {
+        const QList<QAction*> top = window->menuBar()->actions();
+        QCOMPARE(top.size(), 2);
+        QCOMPARE(top[0]->text(), QStringLiteral("Game"));
+        QCOMPARE(top[1]->text(), QStringLiteral("Help"));
+        QStringList game;
+        for (QAction* a : top[0]->menu()->actions()) game << (a->isSeparator() ? "-" : a->objectName() + ":" + a->text());
+        QCOMPARE(game, (QStringList{"conNew:New", ":Speed", "-", "conQuit:Quit"}));
+        QStringList levels;
+        for (QAction* a : child<QMenu>("mnuspeed")->actions()) levels << a->objectName() + ":" + a->text();
+        QCOMPARE(levels, (QStringList{"mnule1:level1", "mnule2:level2", "mnule3:level3", "mnule4:level4"}));
+        QStringList help;
+        for (QAction* a : top[1]->menu()->actions()) help << a->objectName() + ":" + a->text();
+        QCOMPARE(help, (QStringList{"cnoAbout:About", "mnuKey:Key"}));
+        QCOMPARE(child<QAction>("conNew")->shortcut(), QKeySequence(Qt::Key_F2));
+        QCOMPARE(child<QAction>("conQuit")->shortcut(), QKeySequence(Qt::Key_F3));
+        for (const char* level : {"mnule1", "mnule2", "mnule3", "mnule4"}) QVERIFY(!child<QAction>(level)->isCheckable());
+    }
+
+    void menuChoicesReachTheEngine() {
+        choose("mnule4");
+        QCOMPARE(state().speed, 150);
+        QTest::keyClick(window.get(), Qt::Key_F2);
+        const std::optional<int> running = enabledTimer(state());
+        QVERIFY(running.has_value());
+        QCOMPARE(state().timer(*running).interval(), 150);
+        // The real timers mirror the engine's: one runs, at its interval.
+        for (int n = 1; n <= kDropTimers; ++n) QCOMPARE(window->realTimer(n).isActive(), n == *running);
+        QCOMPARE(window->realTimer(*running).interval(), 150);
+        QCOMPARE(window->realTimer(*running).timerType(), Qt::PreciseTimer);
+        choose("mnule1");
+        QCOMPARE(state().speed, 450);
+    }
+
+    void typedCharactersReachTheEngineFromEitherKeyboard() {
+        QTest::keyClick(window.get(), Qt::Key_F2);
+        QVERIFY(enabledTimer(state()).has_value());
+        const std::int64_t start = value(state().anchor);
+        type("4");
+        QCOMPARE(value(state().anchor), start - 1);
+        type("5", Qt::KeypadModifier);
+        QCOMPARE(value(state().anchor), start);
+        type("4", Qt::KeypadModifier, /*repeat=*/true);
+        type("4", Qt::KeypadModifier, /*repeat=*/true);
+        QCOMPARE(value(state().anchor), start - 2);
+        type("1");
+        for (int n = 1; n <= kDropTimers; ++n) QCOMPARE(state().timer(n).interval(), 1);
+    }
+
+    void theGrabShowsTheBoardAndThePreviewAsTheEngineHasThem() {
+        // As built: an empty board with three light grey cells.
+        QCOMPARE(state().board.colour(1), Colour::LightGrey);
+        compareGrab(0, 0);
+        QTest::keyClick(window.get(), Qt::Key_F2);
+        compareGrab(4, 4);
+        type("6");
+        compareGrab(4, 4);
+        QCOMPARE(child<QLabel>("Label2")->text(), QStringLiteral("0"));
+    }
+
+    void bestScoreAndHolderShowAsPlainText() {
+        window.reset();
+        writeGameDat("1234,\"<b>Ann</b> <img src=x>\"\r\n");
+        open();
+        QCOMPARE(child<QLabel>("Label4")->text(), QStringLiteral("1234"));
+        QCOMPARE(child<QLabel>("Label5")->text(), QStringLiteral("<b>Ann</b> <img src=x>"));
+        QCOMPARE(child<QLabel>("Label5")->textFormat(), Qt::PlainText);
+    }
+
+    void nothingMovesWhileABoxIsOpenAndTheFallResumesAfter() {
+        QTest::keyClick(window.get(), Qt::Key_F2);
+        type("1");  // a fast drop would take the piece down within milliseconds
+        bool checked = false;
+        std::int64_t rowUnderBox = 0;
+        whenBoxOpens([&](QWidget* box) {
+            QVERIFY(window->boxOpen());
+            QCOMPARE(box->windowTitle(), QStringLiteral("提示"));
+            rowUnderBox = value(state().fallRow);
+            for (int n = 1; n <= kDropTimers; ++n) QVERIFY(!window->realTimer(n).isActive());
+            type("4");  // even a key event sent straight to the window waits
+            const std::int64_t anchor = value(state().anchor);
+            QTest::qWait(200);
+            QCOMPARE(value(state().fallRow), rowUnderBox);
+            QCOMPARE(value(state().anchor), anchor);
+            checked = true;
+            click(box, QMessageBox::Yes);
+        });
+        type("+");
+        QVERIFY(checked);
+        QVERIFY(!window->boxOpen());
+        QTRY_VERIFY(value(state().fallRow) > rowUnderBox || !state().timer(1).enabled());
+    }
+
+    void boxesShowTheirTextsTitlesButtonsAndIcons() {
+        struct Expected {
+            const char* action;
+            QString title;
+            QString firstLine;
+        } const cases[] = {
+            {"cnoAbout", "信息", "Quellon.ver 1.0"},
+            {"mnuKey", "帮助", "小键盘4----左"},
+        };
+        for (const Expected& e : cases) {
+            QString text;
+            whenBoxOpens([&](QWidget* box) {
+                auto* m = qobject_cast<QMessageBox*>(box);
+                QVERIFY(m != nullptr);
+                QCOMPARE(m->windowTitle(), e.title);
+                QCOMPARE(m->icon(), QMessageBox::Information);
+                QCOMPARE(m->standardButtons(), QMessageBox::StandardButtons(QMessageBox::Ok));
+                QCOMPARE(m->textFormat(), Qt::PlainText);
+                text = m->text();
+                m->button(QMessageBox::Ok)->click();
+            });
+            choose(e.action);
+            QCOMPARE(text.section('\n', 0, 0), e.firstLine);
+        }
+    }
+
+    void aLostGameAsksAndYesStartsAgainOnAFreshBoard() {
+        // Fast drops without moving pile the pieces up until one shows in row 0.
+        QTest::keyClick(window.get(), Qt::Key_F2);
+        QString question;
+        whenBoxOpens([&](QWidget* box) {
+            auto* m = qobject_cast<QMessageBox*>(box);
+            QVERIFY(m != nullptr);
+            question = m->windowTitle() + "|" + m->text();
+            QCOMPARE(m->icon(), QMessageBox::NoIcon);
+            click(box, QMessageBox::Yes);
+        });
+        QTRY_VERIFY_WITH_TIMEOUT((type("1"), !question.isEmpty()), 20000);
+        QCOMPARE(question, QStringLiteral("Question|    lose!   Once more?"));
+        QVERIFY(!window->engine().ended());
+        QCOMPARE(child<QLabel>("Label2")->text(), QStringLiteral("0"));
+        QTRY_VERIFY(enabledTimer(state()).has_value());  // the previewed piece falls on the new board
+        QVERIFY(std::filesystem::exists(dir() / "game.dat"));
+    }
+
+    void quitAndTheCloseBoxEndTheProgramWithoutWriting() {
+        for (const bool closeBox : {false, true}) {
+            window.reset();
+            open();
+            QTest::keyClick(window.get(), Qt::Key_F2);
+            QSignalSpy ended(window.get(), &MainWindow::programEnded);
+            if (closeBox) {
+                QVERIFY(window->close());
+            } else {
+                QTest::keyClick(window.get(), Qt::Key_F3);
+            }
+            QCOMPARE(ended.count(), 1);
+            QVERIFY(window->engine().ended());
+            for (int n = 1; n <= kDropTimers; ++n) QVERIFY(!window->realTimer(n).isActive());
+            QVERIFY(!window->isVisible());
+            QVERIFY(!std::filesystem::exists(dir() / "game.dat"));
+        }
+    }
+};
+
+// The platform's boxes and sounds on their own.
+class PlatformTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir folder;
+
+private slots:
+    void messageBoxAnswersMapToTheirCodes() {
+        QWidget parent;
+        Sounds sounds(folder.path(), [](const QString&) { return nullptr; });
+        int opened = 0;
+        QtPlatform platform(&parent, folder.path().toStdString(), sounds, {[&](bool open) { opened += open; }, {}, {}});
+        struct Case {
+            Buttons buttons;
+            QMessageBox::StandardButton press;
+            Answer answer;
+        } const cases[] = {
+            {Buttons::Ok, QMessageBox::Ok, Answer::Ok},
+            {Buttons::YesNo, QMessageBox::Yes, Answer::Yes},
+            {Buttons::YesNo, QMessageBox::No, Answer::No},
+        };
+        for (const Case& c : cases) {
+            QString shown;
+            whenBoxOpens([&](QWidget* box) {
+                shown = qobject_cast<QMessageBox*>(box)->text();
+                click(box, c.press);
+            });
+            QCOMPARE(platform.messageBox({"t", "a\r\nb", c.buttons, Icon::None}), c.answer);
+            QCOMPARE(shown, QStringLiteral("a\nb"));
+        }
+        QCOMPARE(opened, 3);
+    }
+
+    void inputBoxGivesTheTypedTextOrNothing() {
+        QWidget parent;
+        parent.setWindowTitle("Quellon");
+        Sounds sounds(folder.path(), [](const QString&) { return nullptr; });
+        QtPlatform platform(&parent, folder.path().toStdString(), sounds, {});
+        for (const bool accept : {true, false}) {
+            QString title, prompt;
+            whenBoxOpens([&](QWidget* box) {
+                auto* dialog = qobject_cast<QInputDialog*>(box);
+                QVERIFY(dialog != nullptr);
+                title = dialog->windowTitle();
+                prompt = dialog->labelText();
+                dialog->setTextValue(QStringLiteral("小明 <i>"));
+                accept ? dialog->accept() : dialog->reject();
+            });
+            const std::optional<std::string> typed = platform.inputBox(kNamePrompt);
+            QCOMPARE(title, QStringLiteral("Quellon"));
+            QCOMPARE(prompt, QStringLiteral("输入你的名字："));
+            if (accept) {
+                QVERIFY(typed.has_value());
+                QCOMPARE(QString::fromStdString(*typed), QStringLiteral("小明 <i>"));
+            } else {
+                QVERIFY(!typed.has_value());
+            }
+        }
+    }
+
+    void aFailedSaveKeepsTheOldFileAndSaysSo() {
+        QWidget parent;
+        Sounds sounds(folder.path(), [](const QString&) { return nullptr; });
+        const std::filesystem::path missing = std::filesystem::path(folder.path().toStdString()) / "gone";
+        QtPlatform platform(&parent, missing, sounds, {});
+        QVERIFY(!platform.saveHighScore({10, "x"}));
+        QCOMPARE(platform.loadHighScore().score, 0);
+    }
+
+    void aNewSoundCutsOffTheOneStillPlaying() {
+        for (const char* name : {"fire.wav", "applause.wav"}) std::ofstream(folder.filePath(name).toStdString()) << "RIFF";
+        Recorder recorder;
+        Sounds sounds(folder.path(), recorder.factory());
+        sounds.play("fire.wav");
+        sounds.play("fire.wav");  // a second row in the same clear starts it again
+        sounds.play("applause.wav");
+        sounds.play("missing.wav");  // silent, and it still cuts off the one playing
+        sounds.play("fire.wav");
+        QCOMPARE(recorder.events, (QStringList{"start fire.wav", "start fire.wav", "stop fire.wav", "start applause.wav",
+                                               "stop applause.wav", "start fire.wav"}));
+    }
+
+    void soundsAreLoadedOnceAndAMissingFileIsLookedForAgain() {
+        QTemporaryDir empty;
+        int loads = 0;
+        Sounds sounds(empty.path(), [&](const QString&) {
+            ++loads;
+            struct Silent final : Voice {
+                void start() override {}
+                void stop() override {}
+            };
+            return std::make_unique<Silent>();
+        });
+        sounds.preload();
+        sounds.play("fire.wav");
+        QCOMPARE(loads, 0);
+        std::ofstream(empty.filePath("fire.wav").toStdString()) << "RIFF";
+        sounds.play("fire.wav");
+        sounds.play("fire.wav");
+        sounds.preload();
+        QCOMPARE(loads, 1);
+    }
+
+    void theRealPlayerStaysSilentOnBadFilesAndNeverBlocks() {
+        // No audio device here, as on many test machines; a text file, an
+        // empty file and a folder named like a sound.
+        QTemporaryDir bad;
+        std::ofstream(bad.filePath("fire.wav").toStdString()) << "not a sound";
+        std::ofstream(bad.filePath("applause.wav").toStdString());
+        QVERIFY(QDir(bad.path()).mkdir("other.wav"));
+        Sounds sounds(bad.path());
+        sounds.preload();
+        for (int i = 0; i < 20; ++i) {
+            sounds.play(i % 2 ? "fire.wav" : "applause.wav");
+            sounds.play("other.wav");
+            QCoreApplication::processEvents();
+        }
+        QTest::qWait(100);  // the decoder threads finish with their errors
+        sounds.play("fire.wav");
+    }
+};
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    int status = 0;
+    {
+        PlatformTest platform;
+        status |= QTest::qExec(&platform, argc, argv);
+    }
+    {
+        WindowTest window;
+        status |= QTest::qExec(&window, argc, argv);
+    }
+    return status;
+}
+
+#include "window_test.moc"
