@@ -1,0 +1,32 @@
+# Sourced by play.sh and test.sh: installs the Debian 12 packages that are
+# missing and builds the project.
+
+# What building and running the game needs.
+game_packages=(cmake ninja-build g++ qt6-base-dev qt6-multimedia-dev fonts-arphic-uming)
+# What the tests need on top: a display without a screen, real key presses.
+test_packages=(libgtest-dev libbenchmark-dev xvfb xauth xdotool)
+
+install_missing() {  # install_missing PACKAGE...
+  local missing=() p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  local sudo=()
+  if [ "$(id -u)" -ne 0 ]; then
+    command -v sudo >/dev/null || { echo "Please install as root: ${missing[*]}" >&2; return 1; }
+    sudo=(sudo)
+  fi
+  "${sudo[@]}" apt-get update
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+}
+
+jobs=$(nproc 2>/dev/null || echo 2)
+
+build() {  # build DIR [cmake options...]
+  local dir=$1
+  shift
+  cmake -S . -B "$dir" -G Ninja "$@"
+  cmake --build "$dir" --parallel "$jobs"
+}
