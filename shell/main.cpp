@@ -1,6 +1,5 @@
 // quellon: the game in its window.
 #include <QApplication>
-#include <QTimer>
 
 #include "shell/main_window.h"
 #include "shell/sounds.h"
@@ -18,7 +17,5 @@ int main(int argc, char** argv) {
     QObject::connect(&window, &quellon::MainWindow::programEnded, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
     window.show();
-    // Loading the sounds starts the audio system: after the first paint.
-    QTimer::singleShot(0, &app, [&sounds] { sounds.preload(); });
     return QApplication::exec();
 }

@@ -12,6 +12,7 @@
 #include "assets/quellon.xpm"
 #include "shell/board_view.h"
 #include "shell/layout.h"
+#include "shell/sounds.h"
 #include "shell/trace.h"
 
 namespace quellon {
@@ -52,6 +53,7 @@ void setText(QLabel* l, const std::string& text) {
 
 MainWindow::MainWindow(const std::filesystem::path& folder, Sounds& sounds, QWidget* parent)
     : QMainWindow(parent),
+      sounds_(sounds),
       platform_(this, folder, sounds,
                 {[this](bool open) { boxShown(open); }, {},
                  [this] {
@@ -131,6 +133,13 @@ void MainWindow::buildControls() {
 }
 
 void MainWindow::command(MenuCommand c) {
+    if (c == MenuCommand::New && !soundsLoaded_) {
+        // The audio system starts with the first game, not with the window:
+        // a window left waiting costs no sound memory. The first row takes
+        // seconds, enough for the files to load.
+        soundsLoaded_ = true;
+        sounds_.preload();
+    }
     engine_->menu(c);
     sync();
 }

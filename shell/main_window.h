@@ -55,6 +55,8 @@ private:
     void mirrorTimers();
     void showState();
 
+    Sounds& sounds_;
+    bool soundsLoaded_ = false;
     QtPlatform platform_;
     std::optional<Engine> engine_;
     BoardView* board_ = nullptr;

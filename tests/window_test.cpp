@@ -229,14 +229,20 @@ private slots:
     void typedCharactersReachTheEngineFromEitherKeyboard() {
         QTest::keyClick(window.get(), Qt::Key_F2);
         QVERIFY(enabledTimer(state()).has_value());
+        // The first piece (kind 1) starts in a random column: move away from
+        // the nearer wall, so that every move is allowed.
         const std::int64_t start = value(state().anchor);
-        type("4");
-        QCOMPARE(value(state().anchor), start - 1);
-        type("5", Qt::KeypadModifier);
+        const bool nearLeftWall = start <= 12;
+        const QString away = nearLeftWall ? "5" : "4";
+        const QString back = nearLeftWall ? "4" : "5";
+        const int step = nearLeftWall ? 1 : -1;
+        type(away);
+        QCOMPARE(value(state().anchor), start + step);
+        type(back, Qt::KeypadModifier);
         QCOMPARE(value(state().anchor), start);
-        type("4", Qt::KeypadModifier, /*repeat=*/true);
-        type("4", Qt::KeypadModifier, /*repeat=*/true);
-        QCOMPARE(value(state().anchor), start - 2);
+        type(away, Qt::KeypadModifier, /*repeat=*/true);
+        type(away, Qt::KeypadModifier, /*repeat=*/true);
+        QCOMPARE(value(state().anchor), start + 2 * step);
         type("1");
         for (int n = 1; n <= kDropTimers; ++n) QCOMPARE(state().timer(n).interval(), 1);
     }
