@@ -9,4 +9,4 @@ source scripts/setup.sh
 
 install_missing "${game_packages[@]}"
 build build -DQUELLON_BUILD_TESTS=OFF -DQUELLON_BUILD_BENCH=OFF
-exec build/shell/quellon "$@"
+exec build/shell/quellon
