@@ -55,7 +55,7 @@ MainWindow::MainWindow(const std::filesystem::path& folder, Sounds& sounds, QWid
     : QMainWindow(parent),
       sounds_(sounds),
       platform_(this, folder, sounds,
-                {[this](bool open) { boxShown(open); }, {},
+                {[this](bool open) { boxShown(open); },
                  [this] {
                      for (QTimer& t : timers_) t.stop();
                  }}) {

@@ -79,9 +79,8 @@ bool QtPlatform::saveHighScore(const HighScore& record) {
     return saved.ok;
 }
 
-void QtPlatform::windowRebuilt() {
-    if (hooks_.rebuilt) hooks_.rebuilt();
-}
+// The window repaints from the rebuilt state at the end of the event.
+void QtPlatform::windowRebuilt() {}
 
 void QtPlatform::endProgram() {
     if (hooks_.ended) hooks_.ended();

@@ -18,7 +18,6 @@ class QtPlatform final : public Platform {
 public:
     struct Hooks {
         std::function<void(bool open)> boxOpen;  // before a box shows, after it closes
-        std::function<void()> rebuilt;
         std::function<void()> ended;
     };
 

@@ -171,6 +171,12 @@ private slots:
         QCOMPARE(child<QLabel>("Label4")->parentWidget()->objectName(), QStringLiteral("Frame1"));
         QCOMPARE(child<QLabel>("Label5")->parentWidget()->objectName(), QStringLiteral("Frame2"));
         QCOMPARE(child<QLabel>("Label2")->font().pointSizeF(), 14.25);
+        // A Song (Ming) face, as the test command installs one.
+        const QString family = QFontInfo(child<QLabel>("Label2")->font()).family();
+        QVERIFY2(family == "SimSun" || family.startsWith("AR PL UMing") || family.startsWith("AR PL Sungti") ||
+                     family.contains("Serif CJK") || family.startsWith("Source Han Serif"),
+                 qPrintable(family));
+        QCOMPARE(QFontInfo(child<QLabel>("Label4")->font()).family(), family);
         QCOMPARE(child<QLabel>("Label2")->alignment(), Qt::AlignCenter);
         QCOMPARE(child<QLabel>("Label2")->frameShape(), QFrame::Box);
     }
@@ -245,6 +251,8 @@ private slots:
         QCOMPARE(value(state().anchor), start + 2 * step);
         type("1");
         for (int n = 1; n <= kDropTimers; ++n) QCOMPARE(state().timer(n).interval(), 1);
+        // The running timer took the new interval at once.
+        QCOMPARE(window->realTimer(*enabledTimer(state())).interval(), 1);
     }
 
     void theGrabShowsTheBoardAndThePreviewAsTheEngineHasThem() {
@@ -367,7 +375,7 @@ private slots:
         QWidget parent;
         Sounds sounds(folder.path(), [](const QString&) { return nullptr; });
         int opened = 0;
-        QtPlatform platform(&parent, folder.path().toStdString(), sounds, {[&](bool open) { opened += open; }, {}, {}});
+        QtPlatform platform(&parent, folder.path().toStdString(), sounds, {[&](bool open) { opened += open; }, {}});
         struct Case {
             Buttons buttons;
             QMessageBox::StandardButton press;
