@@ -18,6 +18,8 @@
 #include <QtTest>
 
 #include <fstream>
+#include <iostream>
+#include <sstream>
 #include <functional>
 #include <memory>
 
@@ -429,8 +431,17 @@ private slots:
         Sounds sounds(folder.path(), [](const QString&) { return nullptr; });
         const std::filesystem::path missing = std::filesystem::path(folder.path().toStdString()) / "gone";
         QtPlatform platform(&parent, missing, sounds, {});
-        QVERIFY(!platform.saveHighScore({10, "x"}));
+        std::ostringstream said;
+        std::streambuf* const old = std::cerr.rdbuf(said.rdbuf());
+        const bool saved = platform.saveHighScore({10, "x"});
+        std::cerr.rdbuf(old);
+        QVERIFY(!saved);
         QCOMPARE(platform.loadHighScore().score, 0);
+        // One line on standard error says why.
+        const std::string line = said.str();
+        QVERIFY2(line.rfind("quellon: ", 0) == 0, line.c_str());
+        QCOMPARE(std::count(line.begin(), line.end(), '\n'), 1);
+        QVERIFY2(line.find("game.dat") != std::string::npos, line.c_str());
     }
 
     void aNewSoundCutsOffTheOneStillPlaying() {
