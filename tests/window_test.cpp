@@ -183,6 +183,29 @@ private slots:
         QCOMPARE(child<QLabel>("Label2")->frameShape(), QFrame::Box);
     }
 
+    void cellsSitOnTheirPitch() {
+        struct Place {
+            layout::Rect cell;
+            QRect expected;
+        } const places[] = {
+            {layout::boardCell(0), {0, 0, 17, 17}},        {layout::boardCell(10), {160, 0, 17, 17}},
+            {layout::boardCell(11), {0, 16, 17, 17}},      {layout::boardCell(219), {160, 304, 17, 17}},
+            {layout::previewCell(0), {192, 0, 17, 17}},    {layout::previewCell(3), {240, 0, 17, 17}},
+            {layout::previewCell(11), {240, 32, 17, 17}},
+        };
+        for (const Place& p : places) {
+            QCOMPARE(QRect(p.cell.x, p.cell.y, p.cell.width, p.cell.height), p.expected);
+        }
+        // The last visible row's bottom line falls just outside the client
+        // area; the hidden rows are never painted.
+        const QImage image = window->board()->grab().toImage();
+        QCOMPARE(image.size(), QSize(268, 320));
+        QCOMPARE(image.pixelColor(0, 319), QColor(Qt::black));
+        QCOMPARE(image.pixelColor(8, 319), window->board()->colourOf(Colour::Face));
+        QCOMPARE(image.pixelColor(192, 48), QColor(Qt::black));   // the preview's bottom line
+        QVERIFY(image.pixelColor(200, 52) != QColor(Qt::black));  // nothing below it
+    }
+
     void windowIsFixedWithACloseBoxOnly() {
         QCOMPARE(window->windowTitle(), QStringLiteral("Quellon"));
         const Qt::WindowFlags flags = window->windowFlags();
