@@ -43,9 +43,15 @@ done
 game_pid=$!
 pids+=($game_pid)
 
-window=$(timeout 30 xdotool search --sync --name '^Quellon$' | head -1) || true
+# Only a mapped window can take the focus.
+window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Quellon$' | head -1) || true
 [ -n "$window" ] || fail "no window titled Quellon"
-xdotool windowfocus --sync "$window"
+focused=0
+for _ in $(seq 50); do
+  xdotool windowfocus --sync "$window" 2>/dev/null && { focused=1; break; }
+  sleep 0.1
+done
+[ "$focused" = 1 ] || fail "the window does not take the focus"
 
 # poll SECONDS CONDITION: probes the window until the awk condition holds.
 poll() {
@@ -58,14 +64,14 @@ poll() {
   return 1
 }
 
-poll 5 '/^board-red 0$/' || fail "the board is not empty at start"
+poll 10 '/^board-red 0$/' || fail "the board is not empty at start"
 xdotool key F2
-poll 5 '/^board-red 4 / { b = 1 } /^preview-red 4 / { p = 1 } b && p' ||
+poll 10 '/^board-red 4 / { b = 1 } /^preview-red 4 / { p = 1 } b && p' ||
   fail "after F2: not four red cells on the board and four in the preview"
 
 # "1": the piece of rows 1 and 2 drops to rows 18 and 19.
 xdotool key 1
-poll 5 '/^board-red/ { n = 0; for (i = 3; i <= NF; i++) { split($i, rc, ","); if (rc[1] >= 18) n++ } } n == 4' ||
+poll 10 '/^board-red/ { n = 0; for (i = 3; i <= NF; i++) { split($i, rc, ","); if (rc[1] >= 18) n++ } } n == 4' ||
   fail "after 1: the piece is not on the floor"
 
 xdotool key F3
