@@ -27,6 +27,9 @@ QFont songFont(qreal points) {
                       QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Source Han Serif SC")});
     font.setPointSizeF(points);
     font.setWeight(QFont::Normal);
+    // The free Ming face has no hinting of its own: hinting it runs FreeType's
+    // autohinter, whose Han analysis pulls some 3 MB of outlines into memory.
+    font.setHintingPreference(QFont::PreferNoHinting);
     return font;
 }
 
