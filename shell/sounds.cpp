@@ -17,9 +17,13 @@ public:
     explicit EffectVoice(const QString& path) { effect_.setSource(QUrl::fromLocalFile(path)); }
     void start() override {
         effect_.stop();
-        effect_.play();
+        // Not before it is decoded: an empty file stays "loading" for ever,
+        // and a play queued on it would wait just as long.
+        if (ready()) effect_.play();
     }
     void stop() override { effect_.stop(); }
+    bool ready() const override { return effect_.status() == QSoundEffect::Ready; }
+    bool playing() const override { return effect_.isPlaying(); }
 
 private:
     QSoundEffect effect_;
@@ -27,8 +31,10 @@ private:
 
 }  // namespace
 
+std::unique_ptr<Voice> effectVoice(const QString& path) { return std::make_unique<EffectVoice>(path); }
+
 Sounds::Sounds(QString folder, VoiceFactory makeVoice) : folder_(std::move(folder)), makeVoice_(std::move(makeVoice)) {
-    if (!makeVoice_) makeVoice_ = [](const QString& path) { return std::make_unique<EffectVoice>(path); };
+    if (!makeVoice_) makeVoice_ = effectVoice;
 }
 
 Sounds::~Sounds() = default;

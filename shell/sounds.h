@@ -19,7 +19,13 @@ public:
     virtual ~Voice() = default;
     virtual void start() = 0;  // from the beginning, returns at once
     virtual void stop() = 0;
+    // Loaded and fit to play; a file that cannot be decoded never is.
+    virtual bool ready() const = 0;
+    virtual bool playing() const = 0;
 };
+
+// A voice of Qt Multimedia: the file is decoded on a thread of Qt's own.
+std::unique_ptr<Voice> effectVoice(const QString& path);
 
 class Sounds {
 public:

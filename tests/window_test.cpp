@@ -21,6 +21,7 @@
 #include <iostream>
 #include <sstream>
 #include <functional>
+#include <map>
 #include <memory>
 
 #include "game/game.h"
@@ -68,6 +69,8 @@ struct Recorder {
                 Fake(Recorder& rec, QString p) : r(rec), path(std::move(p)) {}
                 void start() override { r.events << "start " + QFileInfo(path).fileName(); }
                 void stop() override { r.events << "stop " + QFileInfo(path).fileName(); }
+                bool ready() const override { return true; }
+                bool playing() const override { return false; }
             };
             return std::make_unique<Fake>(*this, path);
         };
@@ -488,6 +491,8 @@ private slots:
             struct Silent final : Voice {
                 void start() override {}
                 void stop() override {}
+                bool ready() const override { return true; }
+                bool playing() const override { return false; }
             };
             return std::make_unique<Silent>();
         });
@@ -501,22 +506,51 @@ private slots:
         QCOMPARE(loads, 1);
     }
 
+    void theRealPlayerTakesTheBuiltSoundsAndCutsOneOffWithTheNext() {
+        // Whatever the machine's audio (here often none), the built files
+        // decode and one voice plays at a time.
+        std::map<QString, Voice*> made;
+        Sounds sounds(QStringLiteral(QUELLON_SOUND_DIR), [&](const QString& path) {
+            std::unique_ptr<Voice> v = effectVoice(path);
+            made[QFileInfo(path).fileName()] = v.get();
+            return v;
+        });
+        sounds.preload();
+        QCOMPARE(made.size(), 2u);
+        QTRY_VERIFY(made["fire.wav"]->ready() && made["applause.wav"]->ready());
+        sounds.play("fire.wav");
+        QVERIFY(made["fire.wav"]->playing());
+        sounds.play("applause.wav");
+        QVERIFY(!made["fire.wav"]->playing());
+        QVERIFY(made["applause.wav"]->playing());
+    }
+
     void theRealPlayerStaysSilentOnBadFilesAndNeverBlocks() {
-        // No audio device here, as on many test machines; a text file, an
-        // empty file and a folder named like a sound.
+        // A text file, an empty file and a folder named like a sound.
         QTemporaryDir bad;
         std::ofstream(bad.filePath("fire.wav").toStdString()) << "not a sound";
         std::ofstream(bad.filePath("applause.wav").toStdString());
         QVERIFY(QDir(bad.path()).mkdir("other.wav"));
-        Sounds sounds(bad.path());
+        std::map<QString, Voice*> made;
+        Sounds sounds(bad.path(), [&](const QString& path) {
+            std::unique_ptr<Voice> v = effectVoice(path);
+            made[QFileInfo(path).fileName()] = v.get();
+            return v;
+        });
         sounds.preload();
         for (int i = 0; i < 20; ++i) {
             sounds.play(i % 2 ? "fire.wav" : "applause.wav");
             sounds.play("other.wav");
             QCoreApplication::processEvents();
         }
-        QTest::qWait(100);  // the decoder threads finish with their errors
-        sounds.play("fire.wav");
+        QCOMPARE(made.size(), 2u);  // a folder is no sound
+        // The decoder gives up on both, and they never play.
+        QTest::qWait(200);
+        for (const auto& [name, voice] : made) {
+            QVERIFY2(!voice->ready(), qPrintable(name));
+            sounds.play(name.toStdString());
+            QVERIFY2(!voice->playing(), qPrintable(name));
+        }
     }
 };
 
