@@ -77,6 +77,18 @@ struct Recorder {
     }
 };
 
+// Qt Multimedia's voices, kept by file name so that a test can look at them.
+struct RealVoices {
+    std::map<QString, Voice*> made;
+    Sounds::VoiceFactory factory() {
+        return [this](const QString& path) {
+            std::unique_ptr<Voice> v = effectVoice(path);
+            made[QFileInfo(path).fileName()] = v.get();
+            return v;
+        };
+    }
+};
+
 QColor pixelAt(const QImage& image, const layout::Rect& cell) {
     return image.pixelColor(cell.x + cell.width / 2, cell.y + cell.height / 2);
 }
@@ -509,12 +521,9 @@ private slots:
     void theRealPlayerTakesTheBuiltSoundsAndCutsOneOffWithTheNext() {
         // Whatever the machine's audio (here often none), the built files
         // decode and one voice plays at a time.
-        std::map<QString, Voice*> made;
-        Sounds sounds(QStringLiteral(QUELLON_SOUND_DIR), [&](const QString& path) {
-            std::unique_ptr<Voice> v = effectVoice(path);
-            made[QFileInfo(path).fileName()] = v.get();
-            return v;
-        });
+        RealVoices voices;
+        Sounds sounds(QStringLiteral(QUELLON_SOUND_DIR), voices.factory());
+        std::map<QString, Voice*>& made = voices.made;
         sounds.preload();
         QCOMPARE(made.size(), 2u);
         QTRY_VERIFY(made["fire.wav"]->ready() && made["applause.wav"]->ready());
@@ -531,12 +540,9 @@ private slots:
         std::ofstream(bad.filePath("fire.wav").toStdString()) << "not a sound";
         std::ofstream(bad.filePath("applause.wav").toStdString());
         QVERIFY(QDir(bad.path()).mkdir("other.wav"));
-        std::map<QString, Voice*> made;
-        Sounds sounds(bad.path(), [&](const QString& path) {
-            std::unique_ptr<Voice> v = effectVoice(path);
-            made[QFileInfo(path).fileName()] = v.get();
-            return v;
-        });
+        RealVoices voices;
+        Sounds sounds(bad.path(), voices.factory());
+        std::map<QString, Voice*>& made = voices.made;
         sounds.preload();
         for (int i = 0; i < 20; ++i) {
             sounds.play(i % 2 ? "fire.wav" : "applause.wav");
