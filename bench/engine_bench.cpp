@@ -42,7 +42,7 @@ public:
     std::optional<std::string> inputBox(std::string_view) override { return std::string("bench"); }
     void playSound(std::string_view) override {}
     // 53 random bits, so the draws do not depend on the library's distributions.
-    double randomFraction() override { return static_cast<double>(random_() >> 11) * 0x1.0p-53; }
+    double randomFraction() override { return quellon::fractionFrom(random_()); }
     quellon::HighScore loadHighScore() override { return {0, ""}; }
     bool saveHighScore(const quellon::HighScore&) override { return true; }
     void windowRebuilt() override {}

@@ -12,6 +12,7 @@
 #include "assets/quellon.xpm"
 #include "shell/board_view.h"
 #include "shell/layout.h"
+#include "shell/qt_text.h"
 #include "shell/sounds.h"
 #include "shell/trace.h"
 
@@ -44,8 +45,6 @@ QLabel* label(QWidget* parent, const char* name, const layout::Rect& where) {
     l->setFocusPolicy(Qt::NoFocus);
     return l;
 }
-
-QString fromUtf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 void setText(QLabel* l, const std::string& text) {
     const QString shown = fromUtf8(text);

@@ -26,6 +26,9 @@ struct MessageBox {
     Icon icon;
 };
 
+// An evenly spread fraction 0 <= r < 1 from 64 random bits (53 of them).
+constexpr double fractionFrom(std::uint64_t bits) { return static_cast<double>(bits >> 11) * 0x1.0p-53; }
+
 class Platform {
 public:
     virtual ~Platform() = default;

@@ -9,14 +9,11 @@
 #include <iostream>
 
 #include "shell/highscore.h"
+#include "shell/qt_text.h"
 #include "shell/sounds.h"
 
 namespace quellon {
 namespace {
-
-QString fromUtf8(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 std::uint64_t clockSeed() {
     return static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
@@ -68,7 +65,7 @@ std::optional<std::string> QtPlatform::inputBox(std::string_view prompt) {
 void QtPlatform::playSound(std::string_view fileName) { sounds_.play(fileName); }
 
 double QtPlatform::randomFraction() {
-    return static_cast<double>(generator_() >> 11) * 0x1.0p-53;  // 53 random bits, below 1
+    return fractionFrom(generator_());
 }
 
 HighScore QtPlatform::loadHighScore() { return highscore::read(folder_ / "game.dat"); }

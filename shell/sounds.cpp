@@ -6,6 +6,7 @@
 #include <QUrl>
 
 #include "game/game.h"
+#include "shell/qt_text.h"
 
 namespace quellon {
 namespace {
@@ -57,7 +58,7 @@ Voice* Sounds::voice(std::string_view fileName) {
     // A file that is not there yet stays silent and is looked for again at
     // the next play, so the program may be started before its sounds exist.
     const QString path =
-        QDir(folder_).filePath(QString::fromUtf8(fileName.data(), static_cast<qsizetype>(fileName.size())));
+        QDir(folder_).filePath(fromUtf8(fileName));
     if (fileName.empty() || !QFileInfo(path).isFile()) return nullptr;
     return voices_.emplace(std::string(fileName), makeVoice_(path)).first->second.get();
 }

@@ -49,7 +49,7 @@ double ScriptedPlatform::randomFraction() {
         fractions_.pop_front();
         return r;
     }
-    return static_cast<double>(generator_() >> 11) * 0x1.0p-53;  // 53 random bits, below 1
+    return fractionFrom(generator_());
 }
 
 HighScore ScriptedPlatform::loadHighScore() { return highscore::read(file_); }

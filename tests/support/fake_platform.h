@@ -52,7 +52,7 @@ public:
             fractions.pop_front();
             return r;
         }
-        return static_cast<double>(generator_() >> 11) * 0x1.0p-53;
+        return fractionFrom(generator_());
     }
     HighScore loadHighScore() override { return stored; }
     bool saveHighScore(const HighScore& record) override {
