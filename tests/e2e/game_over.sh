@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Fast drops without a move pile the pieces up to the top: the lose question
+# opens, "n" answers No, the program ends, and game.dat beside it holds the
+# best score. Should a row happen to fill on the way, the name box asks for
+# the record's holder first.
+#   game_over.sh QUELLON QUELLON-PROBE
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+
+visible() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null; }
+
+start_game
+xdotool key F2
+asked=0
+named=0
+for _ in $(seq 600); do
+  if visible Question >/dev/null; then asked=1; break; fi
+  # The name box has the program's name as its title.
+  name_box=$(visible Quellon | grep -v -x "$window" | head -1) || true
+  if [ -n "$name_box" ] && [ "$named" = 0 ]; then
+    xdotool windowfocus --sync "$name_box" && xdotool type e2e && xdotool key Return
+    named=1
+    continue
+  fi
+  xdotool key 1
+  sleep 0.05
+done
+[ "$asked" = 1 ] || fail "no lose question after 600 fast drops"
+
+focus Question >/dev/null || fail "the lose question does not take the focus"
+xdotool key n
+expect_exit
+[ -f "$work/game.dat" ] || fail "no game.dat after the game over"
+if [ "$named" = 0 ]; then
+  cmp -s "$work/game.dat" <(printf '0,""\r\n') || fail "game.dat holds: $(od -An -c "$work/game.dat")"
+else
+  grep -q -a -x -E $'[1-9][0-9]*,"e2e"\r' "$work/game.dat" && [ "$(wc -l <"$work/game.dat")" = 1 ] ||
+    fail "game.dat holds: $(od -An -c "$work/game.dat")"
+fi
+echo "ok: the lose question came, No ended the program, game.dat holds the best score (record: $named)"
