@@ -56,11 +56,7 @@ void setText(QLabel* l, const std::string& text) {
 MainWindow::MainWindow(const std::filesystem::path& folder, Sounds& sounds, QWidget* parent)
     : QMainWindow(parent),
       sounds_(sounds),
-      platform_(this, folder, sounds,
-                {[this](bool open) { boxShown(open); },
-                 [this] {
-                     for (QTimer& t : timers_) t.stop();
-                 }}) {
+      platform_(this, folder, sounds, [this](bool open) { boxShown(open); }) {
     setWindowTitle(QStringLiteral("Quellon"));
     setWindowIcon(QIcon(QPixmap(quellon_xpm)));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |

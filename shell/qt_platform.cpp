@@ -21,14 +21,14 @@ std::uint64_t clockSeed() {
 
 }  // namespace
 
-QtPlatform::QtPlatform(QWidget* window, std::filesystem::path folder, Sounds& sounds, Hooks hooks)
-    : window_(window), folder_(std::move(folder)), sounds_(sounds), hooks_(std::move(hooks)), generator_(clockSeed()) {}
+QtPlatform::QtPlatform(QWidget* window, std::filesystem::path folder, Sounds& sounds, BoxHook boxOpen)
+    : window_(window), folder_(std::move(folder)), sounds_(sounds), boxOpen_(std::move(boxOpen)), generator_(clockSeed()) {}
 
 template <typename Show>
 auto QtPlatform::modal(Show show) {
-    if (hooks_.boxOpen) hooks_.boxOpen(true);
+    if (boxOpen_) boxOpen_(true);
     auto result = show();
-    if (hooks_.boxOpen) hooks_.boxOpen(false);
+    if (boxOpen_) boxOpen_(false);
     return result;
 }
 
@@ -79,8 +79,7 @@ bool QtPlatform::saveHighScore(const HighScore& record) {
 // The window repaints from the rebuilt state at the end of the event.
 void QtPlatform::windowRebuilt() {}
 
-void QtPlatform::endProgram() {
-    if (hooks_.ended) hooks_.ended();
-}
+// The window stops its timers and closes once the engine has ended.
+void QtPlatform::endProgram() {}
 
 }  // namespace quellon

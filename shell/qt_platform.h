@@ -16,12 +16,10 @@ class Sounds;
 
 class QtPlatform final : public Platform {
 public:
-    struct Hooks {
-        std::function<void(bool open)> boxOpen;  // before a box shows, after it closes
-        std::function<void()> ended;
-    };
+    // Called before a box shows (true) and after it closes (false).
+    using BoxHook = std::function<void(bool open)>;
 
-    QtPlatform(QWidget* window, std::filesystem::path folder, Sounds& sounds, Hooks hooks);
+    QtPlatform(QWidget* window, std::filesystem::path folder, Sounds& sounds, BoxHook boxOpen = {});
 
     Answer messageBox(const MessageBox& box) override;
     std::optional<std::string> inputBox(std::string_view prompt) override;
@@ -41,7 +39,7 @@ private:
     QWidget* window_;
     std::filesystem::path folder_;
     Sounds& sounds_;
-    Hooks hooks_;
+    BoxHook boxOpen_;
     std::mt19937_64 generator_;
 };
 

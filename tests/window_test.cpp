@@ -415,7 +415,7 @@ private slots:
         QWidget parent;
         Sounds sounds(folder.path(), [](const QString&) { return nullptr; });
         int opened = 0;
-        QtPlatform platform(&parent, folder.path().toStdString(), sounds, {[&](bool open) { opened += open; }, {}});
+        QtPlatform platform(&parent, folder.path().toStdString(), sounds, [&](bool open) { opened += open; });
         struct Case {
             Buttons buttons;
             QMessageBox::StandardButton press;
@@ -441,7 +441,7 @@ private slots:
         QWidget parent;
         parent.setWindowTitle("Quellon");
         Sounds sounds(folder.path(), [](const QString&) { return nullptr; });
-        QtPlatform platform(&parent, folder.path().toStdString(), sounds, {});
+        QtPlatform platform(&parent, folder.path().toStdString(), sounds);
         for (const bool accept : {true, false}) {
             QString title, prompt;
             whenBoxOpens([&](QWidget* box) {
@@ -468,7 +468,7 @@ private slots:
         QWidget parent;
         Sounds sounds(folder.path(), [](const QString&) { return nullptr; });
         const std::filesystem::path missing = std::filesystem::path(folder.path().toStdString()) / "gone";
-        QtPlatform platform(&parent, missing, sounds, {});
+        QtPlatform platform(&parent, missing, sounds);
         std::ostringstream said;
         std::streambuf* const old = std::cerr.rdbuf(said.rdbuf());
         const bool saved = platform.saveHighScore({10, "x"});
