@@ -57,8 +57,7 @@ Voice* Sounds::voice(std::string_view fileName) {
     if (found != voices_.end()) return found->second.get();
     // A file that is not there yet stays silent and is looked for again at
     // the next play, so the program may be started before its sounds exist.
-    const QString path =
-        QDir(folder_).filePath(fromUtf8(fileName));
+    const QString path = QDir(folder_).filePath(fromUtf8(fileName));
     if (fileName.empty() || !QFileInfo(path).isFile()) return nullptr;
     return voices_.emplace(std::string(fileName), makeVoice_(path)).first->second.get();
 }
