@@ -210,7 +210,7 @@ void MainWindow::mirrorTimers() {
         QTimer& real = timers_[i];
         if (!model.enabled() || boxOpen_ || engine_->ended()) {
             real.stop();
-        } else if (!real.isActive() || mirroredStarts_[i] != model.starts() || real.interval() != model.interval()) {
+        } else if (!real.isActive() || mirroredStarts_[i] != model.starts()) {
             real.start(model.interval());
             mirroredStarts_[i] = model.starts();
         }

@@ -30,8 +30,6 @@ public:
     void windowRebuilt() override;
     void endProgram() override;
 
-    const std::filesystem::path& folder() const { return folder_; }
-
 private:
     template <typename Show>
     auto modal(Show show);
