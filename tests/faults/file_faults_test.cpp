@@ -2,12 +2,16 @@
 // (best score and name as shown), play on to a game over with a score of 10,
 // and leave the folder right: the new line when it saved, everything exactly
 // as before when the save failed, and never a leftover.
+#include <sys/mount.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -16,6 +20,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "tests/faults/sim_process.h"
@@ -295,6 +300,119 @@ TEST_F(FileFaults, GameGoesOnAndNothingIsLost) {
             if (after.count(name) == 0) ADD_FAILURE() << name << " is gone";
         }
     }
+}
+
+// The one line on standard error that a failed save gives, with its reason.
+void expectFailedSave(const qt::SimResult& run, const std::string& why) {
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("\nsave failed\n"), std::string::npos) << run.out.substr(run.out.size() - 200);
+    EXPECT_NE(run.out.find(kLoseQuestion), std::string::npos) << "the game did not go on to the lose question";
+    EXPECT_TRUE(run.err.starts_with("quellon-sim: cannot write ")) << run.err;
+    EXPECT_NE(run.err.find(why), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+}
+
+// A tiny tmpfs of the test's own, always unmounted again.
+class Tmpfs {
+public:
+    Tmpfs(const fs::path& at, const std::string& options) : at_(at) {
+        fs::create_directory(at_);
+        if (::mount("quellon-test", at_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0) {
+            problem_ = std::strerror(errno);
+        }
+    }
+    ~Tmpfs() {
+        if (problem_.empty()) ::umount2(at_.c_str(), MNT_DETACH);
+    }
+    Tmpfs(const Tmpfs&) = delete;
+    Tmpfs& operator=(const Tmpfs&) = delete;
+    const std::string& problem() const { return problem_; }
+
+private:
+    fs::path at_;
+    std::string problem_;
+};
+
+// Takes all the room for data, or every free inode with empty files.
+void fill(const fs::path& dir, bool inodes) {
+    for (int n = 0;; ++n) {
+        const int fd = ::open((dir / ("filler" + std::to_string(n))).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        if (fd < 0) return;
+        const std::string block(4096, 'f');
+        bool room = !inodes;
+        while (room) room = ::write(fd, block.data(), block.size()) > 0;
+        ::close(fd);
+        if (!inodes) return;
+    }
+}
+
+// A disk with no room left, for data and then for files: the save fails
+// cleanly, and once there is room again the next game saves.
+TEST_F(FileFaults, FullDiskKeepsTheOldFile) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting a tiny tmpfs needs root";
+    const struct {
+        const char* what;
+        std::string options;
+        bool inodes;
+    } cases[] = {
+        {"no room for data", "size=64k,mode=0755", false},
+        {"no inode left", "size=1m,nr_inodes=16,mode=0755", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path dir = root_ / "game";
+        const Tmpfs disk(dir, c.options);
+        if (!disk.problem().empty()) GTEST_SKIP() << "cannot mount a tmpfs here: " << disk.problem();
+        put(dir / "game.dat", "5,\"old\"\r\n");
+        fill(dir, c.inodes);
+        ASSERT_EQ(qt::slurp(dir / "game.dat"), "5,\"old\"\r\n");
+        const Snapshot before = snapshot(dir);
+
+        const qt::SimResult run = qt::runSim(dir, script_, scratch_);
+        expectFailedSave(run, "No space left on device");
+        EXPECT_EQ(field(run.out, "best "), "\"5\"");
+        EXPECT_TRUE(snapshot(dir) == before) << "the full disk changed";
+
+        for (const auto& [name, what] : before) {
+            if (name != "game.dat") fs::remove(dir / name);
+        }
+        const qt::SimResult again = qt::runSim(dir, script_, scratch_);
+        EXPECT_EQ(again.status, 0) << again.err;
+        EXPECT_EQ(again.err, "");
+        EXPECT_TRUE(snapshot(dir) == (Snapshot{{"game.dat", "file " + kNeo}}));
+    }
+}
+
+// The folder goes away while the game runs: the save fails, the game goes on.
+TEST_F(FileFaults, FolderDeletedMidRun) {
+    const fs::path dir = root_ / "game";
+    fs::create_directory(dir);
+    put(dir / "game.dat", "5,\"old\"\r\n");
+    int toSim[2];
+    ASSERT_EQ(::pipe(toSim), 0);
+    const pid_t pid = qt::startSim(QUELLON_SIM, dir, "-", scratch_ / "out", scratch_ / "err", false, toSim[0]);
+    ::close(toSim[0]);
+    ASSERT_GT(pid, 0);
+    const std::string_view script = kRecordGame;
+    const std::size_t firstLine = script.find('\n') + 1;
+    ASSERT_EQ(::write(toSim[1], script.data(), firstLine), static_cast<ssize_t>(firstLine));
+    // The `show` has run once its last line is out: the load is behind us.
+    for (int wait = 0; wait < 6000 && qt::slurp(scratch_ / "out").find("\nturns ") == std::string::npos; ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    fs::remove_all(dir);
+    const std::string_view rest = script.substr(firstLine);
+    EXPECT_EQ(::write(toSim[1], rest.data(), rest.size()), static_cast<ssize_t>(rest.size()));
+    ::close(toSim[1]);
+
+    qt::SimResult run;
+    run.status = qt::waitSim(pid, std::chrono::seconds(60));
+    run.out = qt::slurp(scratch_ / "out");
+    run.err = qt::slurp(scratch_ / "err");
+    EXPECT_EQ(field(run.out, "best "), "\"5\"");
+    expectFailedSave(run, "No such file or directory");
+    EXPECT_TRUE(run.out.ends_with("\nend\n"));
+    EXPECT_FALSE(fs::exists(dir));
 }
 
 }  // namespace

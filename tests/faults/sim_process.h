@@ -30,11 +30,13 @@ inline std::string slurp(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// Starts `sim --dir DIR --seed 1 SCRIPT` with its output in OUT and ERR.
+// Starts `sim --dir DIR --seed 1 SCRIPT` with its output in OUT and ERR;
+// with SCRIPT "-" it reads the script from stdinFd.
 // In the child only async-signal-safe calls are made, apart from the
 // privilege drop's message, which is written before _exit.
 inline pid_t startSim(const std::string& sim, const std::filesystem::path& dir, const std::filesystem::path& script,
-                      const std::filesystem::path& out, const std::filesystem::path& err, bool unprivileged) {
+                      const std::filesystem::path& out, const std::filesystem::path& err, bool unprivileged,
+                      int stdinFd = -1) {
     const std::string dirArg = dir.string();
     const std::string scriptArg = script.string();
     std::vector<const char*> argv = {sim.c_str(), "--dir", dirArg.c_str(), "--seed", "1", scriptArg.c_str(), nullptr};
@@ -42,9 +44,9 @@ inline pid_t startSim(const std::string& sim, const std::filesystem::path& dir, 
     if (pid != 0) return pid;
     const int outFd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    const int nullFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    if (outFd < 0 || errFd < 0 || nullFd < 0) ::_exit(125);
-    ::dup2(nullFd, 0);
+    const int inFd = stdinFd >= 0 ? stdinFd : ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (outFd < 0 || errFd < 0 || inFd < 0) ::_exit(125);
+    ::dup2(inFd, 0);
     ::dup2(outFd, 1);
     ::dup2(errFd, 2);
     if (unprivileged) {
