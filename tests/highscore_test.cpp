@@ -255,6 +255,37 @@ TEST(HighScoreParse, Encodings) {
     });
 }
 
+// Long names are converted in pieces; a character cut by a piece's end must
+// come out whole, wherever the cut falls.
+TEST(HighScoreParse, LongNamesKeepEveryCharacter) {
+    struct Case {
+        const char* what;
+        std::string unit;     // one character as stored
+        std::string decoded;  // the same in UTF-8
+    };
+    const Case cases[] = {
+        {"UTF-8, three bytes", kZhangSan.substr(0, 3), kZhangSan.substr(0, 3)},
+        {"UTF-8, four bytes", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+        {"GB18030, two bytes", "\xD5\xC5", kZhangSan.substr(0, 3)},
+        {"GB18030, four bytes", "\x81\x30\x81\x30", "\xC2\x80"},
+    };
+    for (const auto& c : cases) {
+        for (std::size_t pad = 0; pad < 4; ++pad) {
+            SCOPED_TRACE(std::string(c.what) + ", shifted by " + std::to_string(pad));
+            std::string bytes = "1,\"" + std::string(pad, 'a');
+            std::string name(pad, 'a');
+            for (int n = 0; n < 5000; ++n) {
+                bytes += c.unit;
+                name += c.decoded;
+            }
+            bytes += "\"\r\n";
+            const HighScore got = hs::parse(bytes);
+            EXPECT_EQ(got.score, 1);
+            EXPECT_TRUE(got.name == name) << got.name.size() << " bytes instead of " << name.size();
+        }
+    }
+}
+
 // ---------------------------------------------------------------- read
 
 TEST_F(HighScoreFileTest, ReadsWhatIsOnDisk) {
