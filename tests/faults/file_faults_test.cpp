@@ -415,4 +415,36 @@ TEST_F(FileFaults, FolderDeletedMidRun) {
     EXPECT_FALSE(fs::exists(dir));
 }
 
+// Whatever the player types as the record's name, the game saves one line
+// that reads back as that name, less what the line cannot carry.
+TEST_F(FileFaults, NamesFromTheInputBox) {
+    const std::string megabyte(1 << 20, 'z');
+    const struct {
+        const char* what;
+        std::string typed;
+        std::string saved;
+    } cases[] = {
+        {"1 MB", megabyte, "10,\"" + megabyte + "\"\r\n"},
+        {"control characters", "a\x01b\x1b[2Jc\x7f\td", "10,\"a\x01b\x1b[2Jc\x7f\td\"\r\n"},
+        {"a NUL byte", "a\0b"s, "10,\"a\0b\"\r\n"s},
+        {"quotes and a lone CR", "\"q\"\rx", "10,\"qx\"\r\n"},
+    };
+    const fs::path dir = root_ / "game";
+    fs::create_directory(dir);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        put(dir / "game.dat", "5,\"old\"\r\n");
+        std::string script(kRecordGame);
+        const std::size_t at = script.find("name neo\n");
+        script.replace(at, 9, "name " + c.typed + "\n");
+        put(scratch_ / "name.script", script);
+
+        const qt::SimResult run = qt::runSim(dir, scratch_ / "name.script", scratch_);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.out.find(kLoseQuestion), std::string::npos);
+        EXPECT_TRUE(qt::slurp(dir / "game.dat") == c.saved);
+        EXPECT_TRUE(snapshot(dir) == (Snapshot{{"game.dat", "file " + c.saved}}));
+    }
+}
+
 }  // namespace
