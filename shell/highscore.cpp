@@ -124,10 +124,10 @@ std::optional<FileBytes> readRegularFile(const std::filesystem::path& file) {
     if (fd.get() < 0) return std::nullopt;
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-    FileBytes file_bytes;
-    file_bytes.whole = st.st_size <= kMaxFileSize;
-    const std::size_t limit = file_bytes.whole ? static_cast<std::size_t>(kMaxFileSize) : kPrefixSize;
-    std::string& bytes = file_bytes.bytes;
+    FileBytes contents;
+    contents.whole = st.st_size <= kMaxFileSize;
+    const std::size_t limit = contents.whole ? static_cast<std::size_t>(kMaxFileSize) : kPrefixSize;
+    std::string& bytes = contents.bytes;
     bytes.reserve(std::min(static_cast<std::size_t>(st.st_size), limit));
     char buf[kChunk];
     // One byte past the limit tells a file that grew from one that fits.
@@ -137,12 +137,12 @@ std::optional<FileBytes> readRegularFile(const std::filesystem::path& file) {
             if (errno == EINTR) continue;
             return std::nullopt;
         }
-        if (n == 0) return file_bytes;
+        if (n == 0) return contents;
         bytes.append(buf, static_cast<std::size_t>(n));
     }
-    if (!file_bytes.whole) {
+    if (!contents.whole) {
         bytes.resize(limit);
-        return file_bytes;
+        return contents;
     }
     return std::nullopt;  // it grew past the cap while we read it
 }
