@@ -196,29 +196,33 @@ constexpr int kMaxLinks = 40;
 
 // Where a write to `file` lands. A link is followed to the file it names, so
 // that a player's deliberate link stays a link; a dangling one names the file
-// to create. `err` is 0 or why the links cannot be followed.
-std::filesystem::path writeTarget(const std::filesystem::path& file, int& err) {
+// to create. Only links of the player's own are followed: one that another
+// user made could otherwise aim the save at any file the player may replace,
+// root's whole system included. `problem` is empty or why the save cannot go on.
+std::filesystem::path writeTarget(const std::filesystem::path& file, std::string& problem) {
+    const auto because = [&problem](int err) { problem = std::generic_category().message(err); };
     std::filesystem::path path = file;
     for (int hop = 0; hop <= kMaxLinks; ++hop) {
         struct stat st {};
         if (::lstat(path.c_str(), &st) != 0) {
-            err = errno == ENOENT ? 0 : errno;
+            if (errno != ENOENT) because(errno);
             return path;
         }
-        if (!S_ISLNK(st.st_mode)) {
-            err = 0;
+        if (!S_ISLNK(st.st_mode)) return path;
+        if (st.st_uid != ::geteuid()) {
+            problem = "a link that another user owns";
             return path;
         }
         char buf[PATH_MAX];
         const ssize_t n = ::readlink(path.c_str(), buf, sizeof buf);
         if (n < 0 || static_cast<std::size_t>(n) == sizeof buf) {
-            err = n < 0 ? errno : ENAMETOOLONG;
+            because(n < 0 ? errno : ENAMETOOLONG);
             return path;
         }
         const std::filesystem::path to(std::string(buf, static_cast<std::size_t>(n)));
         path = to.is_absolute() ? to : path.parent_path() / to;
     }
-    err = ELOOP;
+    because(ELOOP);
     return path;
 }
 
@@ -308,8 +312,8 @@ SaveResult write(const std::filesystem::path& file, const HighScore& record) {
     SaveResult result;
     try {
         result.line = format(record);
-        int linkError = 0;
-        const std::filesystem::path target = writeTarget(file, linkError);
+        std::string linkProblem;
+        const std::filesystem::path target = writeTarget(file, linkProblem);
         // A link's message also names the file that could not be written.
         const std::string shown = target == file ? file.string() : file.string() + " -> " + target.string();
         const auto failWith = [&](const std::string& reason) {
@@ -317,7 +321,7 @@ SaveResult write(const std::filesystem::path& file, const HighScore& record) {
             return result;
         };
         const auto fail = [&](int err) { return failWith(std::generic_category().message(err)); };
-        if (linkError != 0) return fail(linkError);
+        if (!linkProblem.empty()) return failWith(linkProblem);
 
         // Only a regular file is ever replaced: not a folder, a FIFO or a
         // device that a link may name.

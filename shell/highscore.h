@@ -43,8 +43,9 @@ struct SaveResult {
 // folder always holds the complete old or the complete new file. On failure
 // nothing is left behind and the old file is untouched. Prints nothing and
 // never throws; the caller reports `error`.
-// A link is written through: the file it names (created when the link
-// dangles) is replaced and the link stays. Only a regular file is replaced;
+// A link of the player's own is written through: the file it names (created
+// when the link dangles) is replaced and the link stays; a link that another
+// user owns makes the save fail. Only a regular file is replaced;
 // a folder, FIFO or device in its place makes the save fail. Temporary files
 // that a killed save left behind are removed once their process is gone.
 SaveResult write(const std::filesystem::path& file, const HighScore& record);

@@ -622,6 +622,22 @@ TEST_F(HighScoreFileTest, SaveRefusesWhatIsNotARegularFile) {
     }
 }
 
+// A link that someone else planted must not aim root's save at a file of
+// their choosing; the file it names stays as it was.
+TEST_F(HighScoreFileTest, LinkOfAnotherUserIsNotFollowed) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can make a link that another user owns";
+    put(folder_ / "precious", "not a score\n");
+    fs::create_symlink("precious", file_);
+    ASSERT_EQ(::lchown(file_.c_str(), quellon::testing::kNobody, quellon::testing::kNogroup), 0);
+
+    const hs::SaveResult saved = hs::write(file_, {42, "x"});
+    EXPECT_FALSE(saved.ok);
+    EXPECT_NE(saved.error.find("another user"), std::string::npos) << saved.error;
+    EXPECT_EQ(get(folder_ / "precious"), "not a score\n");
+    EXPECT_TRUE(fs::is_symlink(file_));
+    EXPECT_EQ(listing(), (std::set<std::string>{"game.dat", "precious"}));
+}
+
 // ---------------------------------------------------------------- leftovers
 
 // A pid that belonged to a process that has ended.

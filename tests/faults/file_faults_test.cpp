@@ -221,6 +221,13 @@ TEST_F(FileFaults, GameGoesOnAndNothingIsLost) {
              return true;
          },
          "\"70\"", "\"linked\"", "70,\"linked\"\r\n", "", "keep/scores"},
+        {"a link that another user owns",
+         [](auto& d) {
+             put(d / "precious", "not a score\n");
+             fs::create_symlink("precious", d / "game.dat");
+             return ::geteuid() == 0 && ::lchown((d / "game.dat").c_str(), qt::kNobody, qt::kNogroup) == 0;
+         },
+         "\"0\"", "\"\"", std::nullopt, "another user"},
         {"a link to itself", [](auto& d) { fs::create_symlink("game.dat", d / "game.dat"); return true; }, "\"0\"",
          "\"\"", std::nullopt, "Too many levels"},
         {"a FIFO", [](auto& d) { return ::mkfifo((d / "game.dat").c_str(), 0644) == 0; }, "\"0\"", "\"\"",
@@ -257,7 +264,7 @@ TEST_F(FileFaults, GameGoesOnAndNothingIsLost) {
         fs::remove_all(dir);
         fs::create_directory(dir);
         if (!c.setUp(dir)) {
-            std::cout << "[ SKIPPED  ] " << c.what << ": cannot be set up as this user (mknod needs root)\n";
+            std::cout << "[ SKIPPED  ] " << c.what << ": cannot be set up as this user (it needs root)\n";
             continue;
         }
         if (c.nobody) {
