@@ -385,6 +385,7 @@ TEST_F(HighScoreFileTest, EndlessDevicesReadAsNothing) {
 }
 
 TEST_F(HighScoreFileTest, UnreadableFileReadsAsNothing) {
+    if (const std::string why = quellon::testing::whyNoUnprivilegedUser(); !why.empty()) GTEST_SKIP() << why;
     put(file_, "120,\"abc\"\r\n");
     fs::permissions(file_, fs::perms::none);
     ASSERT_EQ(quellon::testing::handOver(folder_), "");
@@ -514,6 +515,7 @@ TEST_F(HighScoreFileTest, FailedWriteLeavesTheOldFileAlone) {
 }
 
 TEST_F(HighScoreFileTest, ReadOnlyFolderFailsAndKeepsTheOldFile) {
+    if (const std::string why = quellon::testing::whyNoUnprivilegedUser(); !why.empty()) GTEST_SKIP() << why;
     put(file_, "77,\"old\"\r\n");
     ASSERT_EQ(quellon::testing::handOver(folder_), "");
     fs::permissions(folder_, fs::perms(0555));

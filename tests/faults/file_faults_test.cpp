@@ -263,6 +263,10 @@ TEST_F(FileFaults, GameGoesOnAndNothingIsLost) {
         const fs::path dir = root_ / "game";
         fs::remove_all(dir);
         fs::create_directory(dir);
+        if (c.nobody && !qt::whyNoUnprivilegedUser().empty()) {
+            std::cout << "[ SKIPPED  ] " << c.what << ": " << qt::whyNoUnprivilegedUser() << "\n";
+            continue;
+        }
         if (!c.setUp(dir)) {
             std::cout << "[ SKIPPED  ] " << c.what << ": cannot be set up as this user (it needs root)\n";
             continue;

@@ -79,4 +79,14 @@ inline std::string runUnprivileged(const std::function<std::string()>& check) {
     return problem;
 }
 
+// Empty when checks can run without privileges here, else why not (root in
+// a container that may not change its user, say); the caller then skips.
+inline std::string whyNoUnprivilegedUser() {
+    static const std::string why = [] {
+        const std::string problem = runUnprivileged([] { return std::string(); });
+        return problem.empty() ? problem : "cannot drop root's privileges here: " + problem;
+    }();
+    return why;
+}
+
 }  // namespace quellon::testing
