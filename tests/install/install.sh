@@ -15,11 +15,14 @@ sim=$3
 # Pure fast drops with this seed clear one row before the pile reaches the
 # top; quellon-sim below says what the game must write.
 seed=1151
-name='玩家e2e'
+# The record's holder, 玩家e2e, as key names: the first two are bound below.
+name=$'\u73A9\u5BB6e2e'
+name_keys=(U73A9 U5BB6 e 2 e)
+cjk_keysyms=(U73A9 U5BB6)
 nobody=65534
 
 skip() { echo "skipped: $*"; exit 77; }
-for tool in Xvfb xdotool desktop-file-validate appstreamcli; do
+for tool in Xvfb xdotool xmodmap desktop-file-validate appstreamcli; do
   command -v "$tool" >/dev/null || skip "$tool is not installed"
 done
 if [ "$(id -u)" = 0 ]; then
@@ -135,6 +138,13 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 export DISPLAY=:$(cat "$work/display")
 unset QT_QPA_PLATFORM XDG_DATA_HOME
 
+# Spare keycodes carry the name's Chinese characters for good. Else xdotool
+# binds a scratch keycode for each in turn and unbinds it at once, and a slow
+# program looks the key up after the unbinding.
+spare=($(xmodmap -pke | awk 'NF == 3 && $2 > 8 { print $2 }'))
+[ ${#spare[@]} -ge ${#cjk_keysyms[@]} ] || fail "no spare keycodes for the name"
+for i in "${!cjk_keysyms[@]}"; do xmodmap -e "keycode ${spare[i]} = ${cjk_keysyms[i]}"; done
+
 visible() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null; }
 focus() {  # focus TITLE: the mapped window's id, once it has the focus
   local id
@@ -164,8 +174,12 @@ play() {
     box=$(visible Quellon | grep -v -x "$window" | head -1) || true
     if [ -n "$box" ]; then
       [ "$named" = 0 ] || fail "a second name box"
-      xdotool windowfocus --sync "$box" && xdotool key ctrl+a && xdotool type "$name" && xdotool key Return
+      xdotool windowfocus --sync "$box" && xdotool key ctrl+a
+      # One key at a time: in the sanitizer build the name box often loses a
+      # Chinese character that follows another at once.
+      for key in "${name_keys[@]}" Return; do xdotool key "$key"; sleep 0.2; done
       named=1
+      for _ in $(seq 200); do visible Quellon | grep -q -x "$box" || break; sleep 0.05; done
       continue
     fi
     xdotool key 1
@@ -205,4 +219,26 @@ fi
 play 2
 [ "$named" = 0 ] || fail "the second game asked for a name: the record was not read back"
 check_record "after the second game"
+if [ "$mode" = deb ]; then
+  # Root can write the program's folder, so root's record is kept there; a
+  # reinstall keeps it and a purge removes it with the package.
+  mkdir "$work/root-home"
+  player=()
+  env_vars=(HOME="$work/root-home" XDG_RUNTIME_DIR="$work/runtime-root" QUELLON_SEED=$seed)
+  mkdir -m 700 "$work/runtime-root"
+  cp "$record" "$work/player-record"
+  play 3
+  [ "$named" = 1 ] || fail "root's first game was no record"
+  cmp -s "$program/game.dat" "$work/expected" || fail "root's record is not beside the program"
+  [ ! -e "$work/root-home/.local/share/quellon" ] || fail "root's record went to root's data folder"
+  cmp -s "$record" "$work/player-record" || fail "root's game changed the player's record"
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -q --reinstall --no-install-recommends "$deb" >"$work/apt.log" 2>&1 ||
+    { cat "$work/apt.log" >&2; fail "reinstalling $deb"; }
+  cmp -s "$program/game.dat" "$work/expected" || fail "the reinstall changed root's record"
+  DEBIAN_FRONTEND=noninteractive apt-get purge -y -q quellon >"$work/apt.log" 2>&1 ||
+    { cat "$work/apt.log" >&2; fail "purging quellon"; }
+  installed=0
+  [ ! -e "$program" ] || fail "$program is left after the purge: $(ls -A "$program")"
+  cmp -s "$record" "$work/player-record" || fail "the purge touched the player's record"
+fi
 echo "ok ($mode): the record $(tr -d '\r\n' <"$work/expected") is kept in the player's data folder and read back"
