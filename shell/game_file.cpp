@@ -3,6 +3,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <system_error>
 
@@ -16,8 +17,13 @@ fs::path absoluteOrEmpty(const char* text) {
     return fs::path(text);
 }
 
-// Root may write anywhere; access() still says no on a read-only mount.
-bool writable(const fs::path& folder) { return ::access(folder.c_str(), W_OK | X_OK) == 0; }
+// Only a folder that is there and refuses writes sends the record elsewhere;
+// a missing one is a fault that the save reports. Root may write anywhere,
+// though access() still says no on a read-only mount.
+bool readOnly(const fs::path& folder) {
+    if (::access(folder.c_str(), W_OK | X_OK) == 0) return false;
+    return errno == EACCES || errno == EROFS || errno == EPERM;
+}
 
 }  // namespace
 
@@ -37,17 +43,17 @@ fs::path userFolder() {
 
 Places places(const fs::path& programFolder, const fs::path& userFolder) {
     const fs::path beside = programFolder / "game.dat";
-    if (userFolder.empty() || writable(programFolder)) return {beside, beside};
+    if (userFolder.empty() || !readOnly(programFolder)) return {beside, beside};
     const fs::path own = userFolder / "game.dat";
     std::error_code ec;
     // Anything already there, even a broken link, is the player's file.
     const bool kept = fs::symlink_status(own, ec).type() != fs::file_type::not_found;
-    return {kept ? own : beside, own};
+    return {kept ? own : beside, own, true};
 }
 
 highscore::SaveResult save(const Places& places, const HighScore& record) {
     std::error_code ec;
-    fs::create_directories(places.save.parent_path(), ec);
+    if (places.perUser) fs::create_directories(places.save.parent_path(), ec);
     if (ec) {
         highscore::SaveResult failed;
         failed.line = highscore::format(record);

@@ -22,13 +22,17 @@ std::filesystem::path userFolder();
 struct Places {
     std::filesystem::path load;  // the file the load step reads
     std::filesystem::path save;  // the file a game over writes
+    bool perUser = false;        // save lies in the user's folder, made on demand
 };
 
-// Decided afresh at every call: a first save in userFolder changes what the
-// next load reads. An empty userFolder keeps everything beside the program.
+// The program's folder is read-only when it exists and this process may not
+// write it. Decided afresh at every call: a first save in userFolder changes
+// what the next load reads. An empty userFolder keeps everything beside the
+// program.
 Places places(const std::filesystem::path& programFolder, const std::filesystem::path& userFolder);
 
-// Writes the record to `places.save`, creating its folder first if needed.
+// Writes the record to `places.save`, creating the user's folder first if
+// needed (never the program's).
 highscore::SaveResult save(const Places& places, const HighScore& record);
 
 }  // namespace quellon::gamefile

@@ -178,6 +178,18 @@ TEST_F(GameFileTest, AReadOnlyProgramFolderSendsTheRecordToThePlayer) {
     EXPECT_EQ(get(user_ / "game.dat"), "60,\"again\"\r\n");
 }
 
+TEST_F(GameFileTest, AMissingProgramFolderIsNoReasonToMove) {
+    fs::create_directories(user_);
+    const fs::path gone = program_ / "gone";
+    const gf::Places p = gf::places(gone, user_);
+    EXPECT_EQ(p.load, gone / "game.dat");
+    EXPECT_EQ(p.save, gone / "game.dat");
+    const auto saved = gf::save(p, {10, "x"});
+    EXPECT_FALSE(saved.ok);
+    EXPECT_FALSE(fs::exists(gone)) << "the save must not make the program's folder";
+    EXPECT_FALSE(fs::exists(user_ / "game.dat"));
+}
+
 TEST_F(GameFileTest, NoUsableUserFolderKeepsEverythingBeside) {
     const std::string beside = (program_ / "game.dat").string();
     EXPECT_EQ(placesAsPlayer({}), beside + "|" + beside);
