@@ -9,6 +9,8 @@ int main(int argc, char** argv) {
     quellon::trace::event("main");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quellon"));
+    // Lets the desktop match the window to its menu entry and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.quellon.quellon"));
 
     // The sounds live in the program's folder, and so does game.dat unless
     // that folder is read-only (see shell/game_file.h).
