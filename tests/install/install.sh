@@ -22,7 +22,7 @@ cjk_keysyms=(U73A9 U5BB6)
 nobody=65534
 
 skip() { echo "skipped: $*"; exit 77; }
-for tool in Xvfb xdotool xmodmap desktop-file-validate appstreamcli; do
+for tool in Xvfb xdotool xmodmap file desktop-file-validate appstreamcli; do
   command -v "$tool" >/dev/null || skip "$tool is not installed"
 done
 if [ "$(id -u)" = 0 ]; then
@@ -98,7 +98,8 @@ desktop-file-validate "$entry" || fail "desktop-file-validate $entry"
 appstreamcli validate --no-net "$root/share/metainfo/io.github.quellon.quellon.metainfo.xml" >"$work/appstream.log" ||
   { cat "$work/appstream.log" >&2; fail "appstreamcli validate"; }
 for size in 32 64 128 256; do
-  [ -s "$root/share/icons/hicolor/${size}x$size/apps/quellon.png" ] || fail "no $size px icon"
+  icon=$root/share/icons/hicolor/${size}x$size/apps/quellon.png
+  file -b "$icon" | grep -q "^PNG image data, $size x $size," || fail "$icon: $(file -b "$icon")"
 done
 command=$(sed -n 's/^Exec=//p' "$entry")
 [ "$command" = "$root/games/quellon" ] || fail "the menu entry starts '$command'"
