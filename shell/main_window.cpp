@@ -244,7 +244,7 @@ void MainWindow::showState() {
     setText(score_, s.score);
     setText(best_, s.best);
     setText(holder_, s.holder);
-    board_->update();
+    board_->refresh();
 }
 
 }  // namespace quellon
