@@ -619,6 +619,7 @@ private slots:
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    setVoiceModuleFolder(QStringLiteral(QUELLON_VOICE_DIR));  // the real voices live beside the game, not the test
     int status = 0;
     {
         PlatformTest platform;
