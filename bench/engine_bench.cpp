@@ -12,48 +12,21 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <vector>
 
+#include "bench/play.h"
 #include "game/engine.h"
 #include "game/game.h"
-#include "input/keys.h"
 
 namespace {
 
-using quellon::Answer;
-using quellon::Colour;
 using quellon::Engine;
 using quellon::Game;
 using quellon::GameState;
-using quellon::Mark;
 using quellon::MenuCommand;
 using quellon::TickOutcome;
+using quellon::bench::SilentPlatform;
 using Clock = std::chrono::steady_clock;
-
-// Keeps every game going, makes no sound and writes nothing.
-class SilentPlatform final : public quellon::Platform {
-public:
-    Answer messageBox(const quellon::MessageBox& box) override {
-        if (box.title == quellon::kLoseTitle && box.text == quellon::kLoseText) {
-            ++losses_;
-            return Answer::Yes;
-        }
-        return box.buttons == quellon::Buttons::YesNo ? Answer::Yes : Answer::Ok;
-    }
-    std::optional<std::string> inputBox(std::string_view) override { return std::string("bench"); }
-    void playSound(std::string_view) override {}
-    // 53 random bits, so the draws do not depend on the library's distributions.
-    double randomFraction() override { return quellon::fractionFrom(random_()); }
-    quellon::HighScore loadHighScore() override { return {0, ""}; }
-    bool saveHighScore(const quellon::HighScore&) override { return true; }
-    void windowRebuilt() override {}
-    void endProgram() override {}
-
-    std::int64_t losses() const { return losses_; }
-
-private:
-    std::mt19937_64 random_{20240611};
-    std::int64_t losses_ = 0;
-};
 
 double secondsBetween(Clock::time_point start, Clock::time_point stop) {
     return std::chrono::duration<double>(stop - start).count();
@@ -107,59 +80,17 @@ void BM_DropStepMove(benchmark::State& state) {
 }
 BENCHMARK(BM_DropStepMove)->UseManualTime();
 
-// Rows 16 to 19 full but for column 3, an upright bar in column 3 that has
-// just made its last move into them: the next drop step of timer 6 locks it,
-// clears the four rows and spawns the next piece.
-std::optional<GameState> barOverFourRows(Game& game) {
-    game.newGame();
-    GameState& s = game.state();
-
-    // Swap the spawned first piece for a bar as it spawns, then turn it upright.
-    const int first = quellon::enabledTimer(s).value_or(1);
-    for (int k : quellon::orientation(first).cells) s.board.setColour(*s.anchor + k, Colour::Face);
-    s.timer(first).setEnabled(false);
-    constexpr int kBar = 3;
-    const quellon::Kind& bar = quellon::kindInfo(kBar);
-    s.kind = kBar;
-    s.turn3 = 0;
-    s.anchor = 3;
-    s.fallRow = 1;
-    s.paintRow = 1;
-    for (int k : quellon::orientation(bar.spawnOrientation).cells) s.board.setColour(*s.anchor + k, Colour::Red);
-    s.timer(bar.spawnTimer).setInterval(s.speed);
-    s.timer(bar.spawnTimer).setEnabled(true);
-    quellon::keyPress(game, U'6');
-    constexpr int kUpright = 6;
-    if (!s.timer(kUpright).enabled()) return std::nullopt;
-
-    for (int row = 16; row <= 19; ++row) {
-        for (int column = 0; column < quellon::kColumns; ++column) {
-            if (column == *s.anchor) continue;
-            s.board.setMark(row * quellon::kColumns + column, Mark::Occupied);
-            s.board.setColour(row * quellon::kColumns + column, Colour::Red);
-        }
-    }
-
-    // Let it fall for real; the state before the locking step is the fixture.
-    GameState beforeLock = s;
-    for (int step = 0; step < quellon::kRows; ++step) {
-        beforeLock = s;
-        if (game.dropStep(kUpright) == TickOutcome::Locked) return beforeLock;
-    }
-    return std::nullopt;
-}
-
 // One iteration copies the fixture into the game (untimed) and times the one
 // locking drop step. The two clock reads add some 20 ns to each figure.
 void BM_LockClearFourRows(benchmark::State& state) {
     SilentPlatform platform;
     Game game(platform);
-    const std::optional<GameState> fixture = barOverFourRows(game);
+    const std::optional<GameState> fixture = quellon::bench::barOverFourRows(game);
     if (!fixture) {
         state.SkipWithError("could not bring the upright bar over the four rows");
         return;
     }
-    constexpr int kUpright = 6;
+    constexpr int kUpright = quellon::bench::kUprightBar;
     const std::int64_t expected = quellon::captionValue(fixture->score) + 40;
 
     for (auto _ : state) {
@@ -212,5 +143,36 @@ void BM_RandomGame(benchmark::State& state) {
     state.counters["locks_per_game"] = Counter(static_cast<double>(locks), Counter::kAvgIterations);
 }
 BENCHMARK(BM_RandomGame)->Unit(benchmark::kMicrosecond);
+
+// The whole game that bench/callgrind counts (seed 1): the placing player's
+// events, planned once before the clock starts and replayed on a new engine
+// with the same seed, so that only the engine's work is timed.
+void BM_PlacedGame(benchmark::State& state) {
+    constexpr std::uint64_t kSeed = 1;
+    const std::vector<quellon::bench::Event> events = quellon::bench::recordGame(kSeed, 150);
+    if (events.empty()) {
+        state.SkipWithError("the player could not play the game");
+        return;
+    }
+    for (auto _ : state) {
+        SilentPlatform platform(kSeed);
+        Engine engine(platform);
+        for (const quellon::bench::Event& e : events) {
+            if (!quellon::bench::apply(engine, e)) {
+                state.SkipWithError("the replayed game went another way");
+                return;
+            }
+        }
+        if (platform.losses() != 1) {
+            state.SkipWithError("the replayed game did not end at the lose question");
+            return;
+        }
+    }
+    state.counters["events_per_game"] = static_cast<double>(events.size());
+    state.counters["ns_per_event"] = benchmark::Counter(static_cast<double>(events.size()),
+                                                        benchmark::Counter::kIsIterationInvariantRate |
+                                                            benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_PlacedGame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

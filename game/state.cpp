@@ -33,8 +33,20 @@ void Board::blankUnmarked(std::int64_t last) {
         stray(last);
         last = kCells - 1;
     }
-    for (std::int64_t i = 0; i <= last; ++i) {
-        if (marks_[slot(i)] != Mark::Occupied) colours_[slot(i)] = Colour::Face;
+    if (last < 0) return;
+    // Every drop step sweeps most of the board, so the sweep goes in blocks of
+    // a fixed length, which the compiler turns into vector code; the cells
+    // past the last whole block follow one by one.
+    constexpr std::size_t kBlock = 16;
+    const std::size_t end = slot(last) + 1;
+    std::size_t i = 0;
+    for (; i + kBlock <= end; i += kBlock) {
+        for (std::size_t k = i; k < i + kBlock; ++k) {
+            colours_[k] = marks_[k] == Mark::Occupied ? colours_[k] : Colour::Face;
+        }
+    }
+    for (; i < end; ++i) {
+        if (marks_[i] != Mark::Occupied) colours_[i] = Colour::Face;
     }
 }
 

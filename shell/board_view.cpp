@@ -21,6 +21,32 @@ BoardView::BoardView(const GameState& state, QWidget* parent) : QWidget(parent),
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAutoFillBackground(false);
+    // The first paint covers the whole board; from then on only changes count.
+    for (int i = 0; i < kColumns * kVisibleRows; ++i) boardShown_[static_cast<std::size_t>(i)] = state_.board.colour(i);
+    previewShown_ = state_.preview;
+}
+
+void BoardView::refresh() {
+    const auto mark = [this](const layout::Rect& r) { update(r.x, r.y, r.width, r.height); };
+    for (int i = 0; i < kColumns * kVisibleRows; ++i) {
+        Colour& shown = boardShown_[static_cast<std::size_t>(i)];
+        if (shown != state_.board.colour(i)) {
+            shown = state_.board.colour(i);
+            mark(layout::boardCell(i));
+        }
+    }
+    for (std::size_t i = 0; i < previewShown_.size(); ++i) {
+        if (previewShown_[i] != state_.preview[i]) {
+            previewShown_[i] = state_.preview[i];
+            mark(layout::previewCell(static_cast<int>(i)));
+        }
+    }
+}
+
+void BoardView::changeEvent(QEvent* event) {
+    // The face colour comes from the palette.
+    if (event->type() == QEvent::PaletteChange) update();
+    QWidget::changeEvent(event);
 }
 
 QColor BoardView::colourOf(Colour colour) const {
@@ -42,7 +68,10 @@ void BoardView::paintEvent(QPaintEvent* event) {
         if (dirty.intersects(QRect(r.x, r.y, r.width, r.height))) paintCell(painter, r, colourOf(state_.board.colour(i)));
     }
     for (int i = 0; i < kPreviewCells; ++i) {
-        paintCell(painter, layout::previewCell(i), colourOf(state_.preview[static_cast<std::size_t>(i)]));
+        const layout::Rect r = layout::previewCell(i);
+        if (dirty.intersects(QRect(r.x, r.y, r.width, r.height))) {
+            paintCell(painter, r, colourOf(state_.preview[static_cast<std::size_t>(i)]));
+        }
     }
     painter.end();
     trace::event("painted");

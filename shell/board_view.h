@@ -5,6 +5,8 @@
 #include <QColor>
 #include <QWidget>
 
+#include <array>
+
 #include "game/state.h"
 
 namespace quellon {
@@ -15,11 +17,19 @@ public:
 
     QColor colourOf(Colour colour) const;
 
+    // Schedules a repaint of the cells whose colour changed since the last
+    // call: a drop step changes a handful of the 232, and the window's
+    // system then copies only those to the screen.
+    void refresh();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     const GameState& state_;
+    std::array<Colour, kColumns * kVisibleRows> boardShown_{};
+    std::array<Colour, kPreviewCells> previewShown_{};
 };
 
 }  // namespace quellon

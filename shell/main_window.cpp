@@ -1,11 +1,13 @@
 #include "shell/main_window.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QMenuBar>
+#include <QWindow>
 
 #include <cstdio>
 
@@ -46,6 +48,25 @@ QLabel* label(QWidget* parent, const char* name, const layout::Rect& where) {
     return l;
 }
 
+// Stamps "exposed" in the trace when the window first shows on the screen:
+// its first paint counts only from then.
+class ExposeTracer final : public QObject {
+public:
+    explicit ExposeTracer(QWidget* window) : QObject(window), window_(window) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Expose && watched == window_->windowHandle() && window_->windowHandle()->isExposed()) {
+            trace::event("exposed");
+            QCoreApplication::instance()->removeEventFilter(this);
+        }
+        return false;
+    }
+
+private:
+    QWidget* window_;
+};
+
 void setText(QLabel* l, const std::string& text) {
     const QString shown = fromUtf8(text);
     if (l->text() != shown) l->setText(shown);
@@ -73,6 +94,7 @@ MainWindow::MainWindow(const std::filesystem::path& folder, Sounds& sounds, QWid
         connect(&t, &QTimer::timeout, this, [this, n] { tick(n); });
     }
     showState();
+    if (trace::enabled()) QCoreApplication::instance()->installEventFilter(new ExposeTracer(this));
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     move(layout::kWindowLeft, layout::kWindowTop);
 }
@@ -222,7 +244,7 @@ void MainWindow::showState() {
     setText(score_, s.score);
     setText(best_, s.best);
     setText(holder_, s.holder);
-    board_->update();
+    board_->refresh();
 }
 
 }  // namespace quellon

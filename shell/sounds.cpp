@@ -1,9 +1,9 @@
 #include "shell/sounds.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QSoundEffect>
-#include <QUrl>
+#include <QLibrary>
 
 #include "game/game.h"
 #include "shell/qt_text.h"
@@ -11,28 +11,34 @@
 namespace quellon {
 namespace {
 
-// QSoundEffect decodes the file on a thread of its own and plays it
-// asynchronously; a bad file or a machine without audio leaves it silent.
-class EffectVoice final : public Voice {
-public:
-    explicit EffectVoice(const QString& path) { effect_.setSource(QUrl::fromLocalFile(path)); }
-    void start() override {
-        effect_.stop();
-        // Not before it is decoded: an empty file stays "loading" for ever,
-        // and a play queued on it would wait just as long.
-        if (ready()) effect_.play();
-    }
-    void stop() override { effect_.stop(); }
-    bool ready() const override { return effect_.status() == QSoundEffect::Ready; }
-    bool playing() const override { return effect_.isPlaying(); }
+QString& moduleFolder() {
+    static QString folder;
+    return folder;
+}
 
-private:
-    QSoundEffect effect_;
-};
+using MakeVoice = Voice* (*)(const QString& path);
+
+// Loaded once, at the first voice; null when the module cannot be loaded,
+// and then every sound stays silent, as on a machine without audio.
+MakeVoice voiceMaker() {
+    static const MakeVoice make = [] {
+        const QString folder = moduleFolder().isEmpty() ? QCoreApplication::applicationDirPath() : moduleFolder();
+        QLibrary module(QDir(folder).filePath(QStringLiteral(QUELLON_VOICE_MODULE)));
+        const auto found = reinterpret_cast<MakeVoice>(module.resolve("quellon_effect_voice"));
+        if (found == nullptr) qWarning("quellon: no sounds: %s", qPrintable(module.errorString()));
+        return found;
+    }();
+    return make;
+}
 
 }  // namespace
 
-std::unique_ptr<Voice> effectVoice(const QString& path) { return std::make_unique<EffectVoice>(path); }
+void setVoiceModuleFolder(const QString& folder) { moduleFolder() = folder; }
+
+std::unique_ptr<Voice> effectVoice(const QString& path) {
+    const MakeVoice make = voiceMaker();
+    return std::unique_ptr<Voice>(make != nullptr ? make(path) : nullptr);
+}
 
 Sounds::Sounds(QString folder, VoiceFactory makeVoice) : folder_(std::move(folder)), makeVoice_(std::move(makeVoice)) {
     if (!makeVoice_) makeVoice_ = effectVoice;

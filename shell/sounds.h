@@ -25,7 +25,11 @@ public:
 };
 
 // A voice of Qt Multimedia: the file is decoded on a thread of Qt's own.
+// Null when the module that holds the Qt Multimedia side cannot be loaded.
 std::unique_ptr<Voice> effectVoice(const QString& path);
+// Where that module is looked for, before the first voice; by default the
+// program's folder, where the sounds are too.
+void setVoiceModuleFolder(const QString& folder);
 
 class Sounds {
 public:

@@ -2,6 +2,8 @@
 // tens of thousands of turns, events arriving while a box is open.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "game/engine.h"
 #include "input/keys.h"
 #include "tests/support/fake_platform.h"
@@ -230,6 +232,26 @@ TEST(DropTimers, StartsCountWhatRestartsARealTimer) {
     // mirror would keep the old schedule.
     engine.menu(MenuCommand::New);
     EXPECT_GT(starts(1), seen);
+}
+
+// The sweep of the drop step: up to and including `last`, every cell whose
+// mark is not "1" takes the face colour; marked cells and every cell past
+// `last` keep theirs. The ends are taken on both sides of the sweep's blocks.
+TEST(Board, BlankUnmarkedSweepsUpToTheLastCellAndSparesMarkedOnes) {
+    for (const int last : {-1, 0, 14, 15, 16, 17, 31, 32, 100, 218, 239, 240, 255, 256, 262, 263}) {
+        SCOPED_TRACE("last " + std::to_string(last));
+        Board board;
+        for (int i = 0; i < kCells; ++i) {
+            board.setMark(i, i % 3 == 0 ? Mark::Occupied : i % 3 == 1 ? Mark::Free : Mark::Empty);
+            board.setColour(i, i % 2 == 0 ? Colour::Red : Colour::LightGrey);
+        }
+        board.blankUnmarked(last);
+        for (int i = 0; i < kCells; ++i) {
+            const Colour before = i % 2 == 0 ? Colour::Red : Colour::LightGrey;
+            const bool blanked = i <= last && i % 3 != 0;
+            ASSERT_EQ(board.colour(i), blanked ? Colour::Face : before) << "cell " << i;
+        }
+    }
 }
 
 #ifdef QUELLON_STRICT_CELLS

@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -23,6 +24,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 
 #include "game/game.h"
 #include "shell/board_view.h"
@@ -131,8 +133,38 @@ class WindowTest : public QObject {
     }
 
     // Every visible cell of the grab has the colour the engine gives it.
-    void compareGrab(int red, int previewRed) {
-        const QImage image = window->board()->grab().toImage();
+    void compareGrab(int red, int previewRed) { compareCells(window->board()->grab().toImage(), red, previewRed); }
+
+    // What the window last put on the screen, the board's part of it, once
+    // the engine has stood still for two looks in a row: a repaint that is
+    // still due then cannot be the cause of a difference.
+    QImage screenOfStillEngine() {
+        const auto colours = [this] {
+            std::string c;
+            for (int i = 0; i < kColumns * kVisibleRows; ++i) c += static_cast<char>(state().board.colour(i));
+            for (Colour p : state().preview) c += static_cast<char>(p);
+            return c;
+        };
+        const QPoint at = window->board()->mapTo(window.get(), QPoint(0, 0));
+        const auto shot = [&] {
+            return window->screen()->grabWindow(window->winId(), at.x(), at.y(), 268, 320).toImage();
+        };
+        QImage before;
+        std::string seen;
+        for (int look = 0; look < 200; ++look) {
+            QTest::qWait(20);
+            const QImage now = shot();
+            const std::string c = colours();
+            if (c == seen && now == before) return now;
+            before = now;
+            seen = c;
+        }
+        qWarning("the engine never stood still");
+        return {};
+    }
+
+    void compareCells(const QImage& image, int red, int previewRed) {
+        QCOMPARE(image.size(), QSize(268, 320));
         const QColor face = window->board()->colourOf(Colour::Face);
         int shownRed = 0;
         for (int i = 0; i < kColumns * kVisibleRows; ++i) {
@@ -304,6 +336,31 @@ private slots:
         type("6");
         compareGrab(4, 4);
         QCOMPARE(child<QLabel>("Label2")->text(), QStringLiteral("0"));
+    }
+
+    void theScreenFollowsEveryCellThatChanges() {
+        // Only changed cells are repainted: every cell left behind by a move,
+        // a turn or a lock must still reach the screen. The keys spread the
+        // pieces over both walls and the middle; "1" makes each fall at once.
+        QTest::keyClick(window.get(), Qt::Key_F2);
+        const char* const pieces[] = {"44441", "55551", "61", "66451", "4661", "555561", "1", "6441"};
+        const auto falling = [this] {
+            const std::optional<int> timer = enabledTimer(state());
+            return timer ? state().timer(*timer).interval() : 0;
+        };
+        for (const char* keys : pieces) {
+            type(QString::fromLatin1(keys));
+            QCOMPARE(falling(), 1);
+            // The next piece's spawn starts its timer at the full interval.
+            QTRY_VERIFY_WITH_TIMEOUT(falling() > 1, 5000);
+            const QImage screen = screenOfStillEngine();
+            int red = 0;
+            for (int i = 0; i < kColumns * kVisibleRows; ++i) red += state().board.colour(i) == Colour::Red;
+            int previewRed = 0;
+            for (Colour p : state().preview) previewRed += p == Colour::Red;
+            compareCells(screen, red, previewRed);
+            if (QTest::currentTestFailed()) QFAIL(qPrintable(QString("after the keys ") + keys));
+        }
     }
 
     void bestScoreAndHolderShowAsPlainText() {
@@ -562,6 +619,7 @@ private slots:
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    setVoiceModuleFolder(QStringLiteral(QUELLON_VOICE_DIR));  // the real voices live beside the game, not the test
     int status = 0;
     {
         PlatformTest platform;

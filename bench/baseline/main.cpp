@@ -11,6 +11,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <cerrno>
@@ -73,6 +74,24 @@ protected:
     }
 };
 
+// Stamps "exposed" when the window first shows on the screen, as the game does.
+class ExposeTracer final : public QObject {
+public:
+    explicit ExposeTracer(QWidget* window) : QObject(window), window_(window) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Expose && watched == window_->windowHandle() && window_->windowHandle()->isExposed()) {
+            trace(std::chrono::steady_clock::now(), "exposed");
+            QCoreApplication::instance()->removeEventFilter(this);
+        }
+        return false;
+    }
+
+private:
+    QWidget* window_;
+};
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -101,6 +120,7 @@ int main(int argc, char* argv[]) {
     window.setCentralWidget(board);
     // Fixed to the board plus the menu bar: the user cannot resize the window.
     window.layout()->setSizeConstraint(QLayout::SetFixedSize);
+    if (traceFd >= 0) app.installEventFilter(new ExposeTracer(&window));
     window.show();
     return app.exec();
 }

@@ -35,6 +35,8 @@ export DISPLAY=:$(cat "$work/display")
 unset QT_QPA_PLATFORM
 
 cp "$game" "$work/quellon"
+# The sound module sits beside the program, as the sounds do.
+cp "$(dirname "$game")"/libquellon_voice.so "$work/" 2>/dev/null || true
 for sound in fire.wav applause.wav; do
   [ -f "$(dirname "$game")/$sound" ] && cp "$(dirname "$game")/$sound" "$work/"
 done

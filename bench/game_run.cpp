@@ -1,0 +1,123 @@
+// quellon-game-run: whole games played by the placing player, or the fixed
+// four-row clear, run straight through for valgrind to count. Every event
+// goes through a function of its own kind that is never inlined, so that
+// callgrind (--toggle-collect='quellon::bench::event::*') counts only the
+// engine's work, apart from the player's planning, and its output tells the
+// kinds apart. The events of each kind are printed, to divide by.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "bench/play.h"
+
+namespace quellon::bench::event {
+
+// noipa: neither inlined nor folded together, though several bodies are alike.
+[[gnu::noipa]] void newGame(Engine& engine) { engine.menu(MenuCommand::New); }
+[[gnu::noipa]] void key(Engine& engine, char32_t c) { engine.typed(c); }
+[[gnu::noipa]] TickOutcome move(Engine& engine, int timer) { return engine.tick(timer); }
+[[gnu::noipa]] TickOutcome lock(Engine& engine, int timer) { return engine.tick(timer); }
+[[gnu::noipa]] TickOutcome clear(Engine& engine, int timer) { return engine.tick(timer); }
+[[gnu::noipa]] TickOutcome lose(Engine& engine, int timer) { return engine.tick(timer); }
+[[gnu::noipa]] TickOutcome clearFour(Game& game) { return game.dropStep(kUprightBar); }
+
+}  // namespace quellon::bench::event
+
+namespace {
+
+using namespace quellon;
+using namespace quellon::bench;
+
+int fail(const char* what) {
+    std::fprintf(stderr, "quellon-game-run: %s\n", what);
+    return 1;
+}
+
+int playGames(int games, std::uint64_t seed, int pieces) {
+    SilentPlatform platform(seed);
+    Engine engine(platform);
+    Player player(engine, platform, pieces);
+    std::map<std::string, std::int64_t> counts;
+    std::int64_t rows = 0;
+    while (platform.losses() < games) {
+        const std::vector<Event> events = player.plan();
+        if (events.empty()) return fail("the player found no place for a piece");
+        for (const Event& e : events) {
+            const std::optional<int> timer = enabledTimer(engine.state());
+            if (e.kind >= Event::Move && !timer) return fail("a drop step was due, but no drop timer runs");
+            TickOutcome outcome = TickOutcome::Moved;
+            switch (e.kind) {
+                case Event::New: event::newGame(engine); ++counts["newGame"]; continue;
+                case Event::Key: event::key(engine, e.key); ++counts["key"]; continue;
+                case Event::Move: outcome = event::move(engine, *timer); ++counts["move"]; break;
+                case Event::Lock: outcome = event::lock(engine, *timer); ++counts["lock"]; break;
+                case Event::Clear:
+                    outcome = event::clear(engine, *timer);
+                    ++counts["clear"];
+                    rows += e.rows;
+                    break;
+                case Event::Lose: outcome = event::lose(engine, *timer); ++counts["lose"]; break;
+            }
+            // The copy the player tried must have gone the same way.
+            if ((outcome == TickOutcome::Moved) != (e.kind == Event::Move)) {
+                return fail("a drop step did not do what the player's trial did");
+            }
+        }
+    }
+    if (platform.losses() != games) return fail("more games lost than played");
+    std::int64_t all = 0;
+    for (const auto& [name, n] : counts) {
+        std::printf("%s %lld\n", name.c_str(), static_cast<long long>(n));
+        all += n;
+    }
+    std::printf("events %lld\nrows %lld\n", static_cast<long long>(all), static_cast<long long>(rows));
+    return 0;
+}
+
+int clearFourRows(int times) {
+    SilentPlatform platform;
+    Game game(platform);
+    const std::optional<GameState> fixture = barOverFourRows(game);
+    if (!fixture) return fail("could not bring the upright bar over the four rows");
+    const std::int64_t expected = captionValue(fixture->score) + 40;
+    for (int i = 0; i < times; ++i) {
+        game.state() = *fixture;
+        if (event::clearFour(game) != TickOutcome::Locked || captionValue(game.state().score) != expected) {
+            return fail("the drop step did not lock and clear four rows");
+        }
+    }
+    std::printf("clearFour %d\n", times);
+    return 0;
+}
+
+int usage() {
+    std::fputs("usage: quellon-game-run games [N [SEED [PIECES]]]  (default 1 game, seed 1, 150 pieces steered)\n"
+               "       quellon-game-run clear [N]                (the four-row clear N times, default 100)\n",
+               stderr);
+    return 2;
+}
+
+bool number(const char* text, long long& out) {
+    char* end = nullptr;
+    out = std::strtoll(text, &end, 10);
+    return *text != '\0' && *end == '\0' && out >= 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return usage();
+    long long args[3] = {1, 1, 150};
+    if (std::strcmp(argv[1], "clear") == 0) args[0] = 100;
+    for (int i = 2; i < argc; ++i) {
+        if (i > 4 || !number(argv[i], args[i - 2])) return usage();
+    }
+    if (std::strcmp(argv[1], "games") == 0 && argc <= 5 && args[0] > 0) {
+        return playGames(static_cast<int>(args[0]), static_cast<std::uint64_t>(args[1]), static_cast<int>(args[2]));
+    }
+    if (std::strcmp(argv[1], "clear") == 0 && argc <= 3 && args[0] > 0) return clearFourRows(static_cast<int>(args[0]));
+    return usage();
+}
