@@ -104,7 +104,7 @@ done
 command=$(sed -n 's/^Exec=//p' "$entry")
 [ "$command" = "$root/games/quellon" ] || fail "the menu entry starts '$command'"
 program=$root/lib/quellon
-for file in quellon fire.wav applause.wav; do [ -f "$program/$file" ] || fail "$program/$file is not installed"; done
+for file in quellon libquellon_voice.so fire.wav applause.wav; do [ -f "$program/$file" ] || fail "$program/$file is not installed"; done
 
 home=$work/home
 mkdir -p "$home" "$work/runtime"
@@ -175,6 +175,8 @@ play() {
     box=$(visible Quellon | grep -v -x "$window" | head -1) || true
     if [ -n "$box" ]; then
       [ "$named" = 0 ] || fail "a second name box"
+      # The row that made the record sounded: the installed sound module is in.
+      grep -q "$program/libquellon_voice.so" "/proc/$pid/maps" || fail "the sound module was not loaded: $(cat "$log")"
       xdotool windowfocus --sync "$box" && xdotool key ctrl+a
       # One key at a time: in the sanitizer build the name box often loses a
       # Chinese character that follows another at once.
