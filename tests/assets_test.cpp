@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "assets/quellon.xpm"
+#include "tests/support/files.h"
 
 namespace fs = std::filesystem;
 
@@ -32,10 +33,7 @@ const fs::path kSoundDir = QUELLON_SOUND_DIR;
 const fs::path kMakeSounds = QUELLON_MAKE_SOUNDS;
 const char* const kSounds[] = {"fire.wav", "applause.wav"};
 
-std::string read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+std::string read(const fs::path& path) { return quellon::testing::readFile(path); }
 
 std::set<std::string> listing(const fs::path& folder) {
     std::set<std::string> names;

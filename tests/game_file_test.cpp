@@ -14,6 +14,7 @@
 #include <string>
 
 #include "shell/seed.h"
+#include "tests/support/files.h"
 
 namespace fs = std::filesystem;
 namespace gf = quellon::gamefile;
@@ -88,15 +89,10 @@ protected:
     }
 
     static void put(const fs::path& path, std::string_view bytes) {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        ASSERT_TRUE(out.good()) << path;
+        ASSERT_TRUE(quellon::testing::writeFile(path, bytes)) << path;
     }
 
-    static std::string get(const fs::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
+    static std::string get(const fs::path& path) { return quellon::testing::readFile(path); }
 
     // Runs `body` as a player who cannot write the program folder and returns
     // what it returns.

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/files.h"
 #include "tests/support/unprivileged.h"
 
 #include <chrono>
@@ -66,15 +67,10 @@ protected:
     }
 
     void put(const fs::path& path, std::string_view bytes) {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        ASSERT_TRUE(out.good()) << path;
+        ASSERT_TRUE(quellon::testing::writeFile(path, bytes)) << path;
     }
 
-    static std::string get(const fs::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
+    static std::string get(const fs::path& path) { return quellon::testing::readFile(path); }
 
     std::set<std::string> listing() const {
         std::set<std::string> names;

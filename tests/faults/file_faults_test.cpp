@@ -32,45 +32,14 @@ namespace qt = quellon::testing;
 
 namespace {
 
-// Scores 10 (one full row), then piles bars to the top. A best below 10
-// makes it a record and the player types "neo"; No ends the program.
-constexpr std::string_view kRecordGame = R"(show
-random 0.3
-random 0.0
-new
-type 66
-random 0.3
-land
-random 0.3
-land
-type 5555
-random 0.3
-land
-key 6
-random 0.3
-land
-key 6
-random 0.3
-land
-key 6
-random 0.3
-land
-key 6
-random 0.3
-land
-key 6
-name neo
-answer no
-land
-)";
+const std::string kRecordGame = "show\n" + qt::recordGame("neo");
 
 constexpr std::string_view kLoseQuestion = "box \"Question\" \"    lose!   Once more?\" yesno none -> no\n";
 const std::string kZhangSan = "\xE5\xBC\xA0\xE4\xB8\x89";  // 张三 in UTF-8
 constexpr std::uintmax_t kCap = std::uintmax_t{64} * 1024 * 1024;
 
 void put(const fs::path& path, std::string_view bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    ASSERT_TRUE(qt::writeFile(path, bytes)) << path;
 }
 
 // Every entry under the folder with its kind and, for files, its bytes.
@@ -88,7 +57,7 @@ void snapshotInto(const fs::path& root, const fs::path& folder, Snapshot& entrie
             entries[name] = "folder";
             snapshotInto(root, path, entries);
         } else if (fs::is_regular_file(st)) {
-            entries[name] = "file " + qt::slurp(path);
+            entries[name] = "file " + qt::readFile(path);
         } else {
             entries[name] = "special " + std::to_string(static_cast<int>(st.type()));
         }
@@ -376,7 +345,7 @@ TEST_F(FileFaults, FullDiskKeepsTheOldFile) {
         if (!disk.problem().empty()) GTEST_SKIP() << "cannot mount a tmpfs here: " << disk.problem();
         put(dir / "game.dat", "5,\"old\"\r\n");
         fill(dir, c.inodes);
-        ASSERT_EQ(qt::slurp(dir / "game.dat"), "5,\"old\"\r\n");
+        ASSERT_EQ(qt::readFile(dir / "game.dat"), "5,\"old\"\r\n");
         const Snapshot before = snapshot(dir);
 
         const qt::SimResult run = qt::runSim(dir, script_, scratch_);
@@ -408,7 +377,7 @@ TEST_F(FileFaults, FolderDeletedMidRun) {
     const std::size_t firstLine = script.find('\n') + 1;
     ASSERT_EQ(::write(toSim[1], script.data(), firstLine), static_cast<ssize_t>(firstLine));
     // The `show` has run once its last line is out: the load is behind us.
-    for (int wait = 0; wait < 6000 && qt::slurp(scratch_ / "out").find("\nturns ") == std::string::npos; ++wait) {
+    for (int wait = 0; wait < 6000 && qt::readFile(scratch_ / "out").find("\nturns ") == std::string::npos; ++wait) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     fs::remove_all(dir);
@@ -418,8 +387,8 @@ TEST_F(FileFaults, FolderDeletedMidRun) {
 
     qt::SimResult run;
     run.status = qt::waitSim(pid, std::chrono::seconds(60));
-    run.out = qt::slurp(scratch_ / "out");
-    run.err = qt::slurp(scratch_ / "err");
+    run.out = qt::readFile(scratch_ / "out");
+    run.err = qt::readFile(scratch_ / "err");
     EXPECT_EQ(field(run.out, "best "), "\"5\"");
     expectFailedSave(run, "No such file or directory");
     EXPECT_TRUE(run.out.ends_with("\nend\n"));
@@ -445,15 +414,12 @@ TEST_F(FileFaults, NamesFromTheInputBox) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         put(dir / "game.dat", "5,\"old\"\r\n");
-        std::string script(kRecordGame);
-        const std::size_t at = script.find("name neo\n");
-        script.replace(at, 9, "name " + c.typed + "\n");
-        put(scratch_ / "name.script", script);
+        put(scratch_ / "name.script", "show\n" + qt::recordGame(c.typed));
 
         const qt::SimResult run = qt::runSim(dir, scratch_ / "name.script", scratch_);
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_NE(run.out.find(kLoseQuestion), std::string::npos);
-        EXPECT_TRUE(qt::slurp(dir / "game.dat") == c.saved);
+        EXPECT_TRUE(qt::readFile(dir / "game.dat") == c.saved);
         EXPECT_TRUE(snapshot(dir) == (Snapshot{{"game.dat", "file " + c.saved}}));
     }
 }

@@ -30,17 +30,8 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-// Scores 10; the old best is below it, so each run saves a record.
-std::string recordGame(const std::string& name) {
-    return "random 0.3\nrandom 0.0\nnew\ntype 66\nrandom 0.3\nland\nrandom 0.3\nland\ntype 5555\n"
-           "random 0.3\nland\n" +
-           std::string("key 6\nrandom 0.3\nland\n") + "key 6\nrandom 0.3\nland\n" + "key 6\nrandom 0.3\nland\n" +
-           "key 6\nrandom 0.3\nland\nkey 6\nname " + name + "\nanswer no\nland\n";
-}
-
 void put(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
+    ASSERT_TRUE(qt::writeFile(path, bytes)) << path;
 }
 
 // The test's own atomic replace, so that only the program can tear the file.
@@ -82,15 +73,15 @@ TEST(SaveKill, FileIsAlwaysTheCompleteOldOrNewLine) {
     std::vector<double> took;
     for (int i = 0; i < 5; ++i) {
         putAtomically(file, "1,\"warm\"\r\n");
-        put(scratch / "script", recordGame("warm"));
+        put(scratch / "script", qt::recordGame("warm"));
         const auto start = Clock::now();
         const pid_t pid = qt::startSim(QUELLON_SIM, dir, scratch / "script", scratch / "out", scratch / "err", false);
         ASSERT_GT(pid, 0);
         int status = 0;
         ::waitpid(pid, &status, 0);
         took.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << qt::slurp(scratch / "err");
-        ASSERT_EQ(qt::slurp(file), "10,\"warm\"\r\n");
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << qt::readFile(scratch / "err");
+        ASSERT_EQ(qt::readFile(file), "10,\"warm\"\r\n");
     }
     std::sort(took.begin(), took.end());
     const double span = took[2] * 1.1;
@@ -102,7 +93,7 @@ TEST(SaveKill, FileIsAlwaysTheCompleteOldOrNewLine) {
         const std::string oldLine = std::to_string(i % 10) + ",\"old" + std::to_string(i) + "\"\r\n";
         const std::string newLine = "10,\"" + name + "\"\r\n";
         putAtomically(file, oldLine);
-        put(scratch / "script", recordGame(name));
+        put(scratch / "script", qt::recordGame(name));
         const int before = leftovers(dir);
 
         const auto delay = std::chrono::duration<double, std::micro>(moment(random));
@@ -114,10 +105,10 @@ TEST(SaveKill, FileIsAlwaysTheCompleteOldOrNewLine) {
         ::waitpid(pid, &status, 0);
         if (WIFEXITED(status)) {
             ++finished;
-            EXPECT_EQ(WEXITSTATUS(status), 0) << qt::slurp(scratch / "err");
+            EXPECT_EQ(WEXITSTATUS(status), 0) << qt::readFile(scratch / "err");
         }
 
-        const std::string now = qt::slurp(file);
+        const std::string now = qt::readFile(file);
         if (now == oldLine) {
             ++asOld;
         } else if (now == newLine) {
@@ -132,10 +123,10 @@ TEST(SaveKill, FileIsAlwaysTheCompleteOldOrNewLine) {
 
     // One save that runs to its end clears what the killed ones left.
     putAtomically(file, "0,\"last\"\r\n");
-    put(scratch / "script", recordGame("last"));
+    put(scratch / "script", qt::recordGame("last"));
     const qt::SimResult last = qt::runSim(dir, scratch / "script", scratch);
     EXPECT_EQ(last.status, 0) << last.err;
-    EXPECT_EQ(qt::slurp(file), "10,\"last\"\r\n");
+    EXPECT_EQ(qt::readFile(file), "10,\"last\"\r\n");
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
     EXPECT_EQ(names, std::vector<std::string>{"game.dat"});

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/files.h"
 #include "tests/support/unprivileged.h"
 
 namespace quellon::testing {
@@ -25,9 +26,13 @@ struct SimResult {
     std::string err;
 };
 
-inline std::string slurp(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+// Scores 10 (one full row), then piles bars to the top. A best below 10
+// makes it a record and the player types NAME; No ends the program.
+inline std::string recordGame(const std::string& name) {
+    std::string script = "random 0.3\nrandom 0.0\nnew\ntype 66\nrandom 0.3\nland\nrandom 0.3\nland\n"
+                         "type 5555\nrandom 0.3\nland\n";
+    for (int bar = 0; bar < 4; ++bar) script += "key 6\nrandom 0.3\nland\n";
+    return script + "key 6\nname " + name + "\nanswer no\nland\n";
 }
 
 // Starts `sim --dir DIR --seed 1 SCRIPT` with its output in OUT and ERR;
@@ -88,8 +93,8 @@ inline SimResult runSim(const std::filesystem::path& dir, const std::filesystem:
     if (pid < 0) return result;
     bool timedOut = false;
     result.status = waitSim(pid, std::chrono::seconds(60), &timedOut);
-    result.out = slurp(scratch / "out");
-    result.err = slurp(scratch / "err");
+    result.out = readFile(scratch / "out");
+    result.err = readFile(scratch / "err");
     if (timedOut) result.err += "\n(killed after 60 s)";
     return result;
 }
