@@ -26,14 +26,15 @@ export QUELLON_TRACE=$work/trace
 # for the board may reach a box that opened a moment before. Left out, then,
 # is every key that would answer the lose question No (n, Escape, and Tab or
 # Left/Right to the No button), since No ends the program; Alt and F10 too,
-# which could take the menu bar to Quit; F3 is Quit itself. What a box may
-# catch of the rest (Return, space, Down) answers Yes or nothing.
+# which could take the menu bar to Quit, and Up, End and Page Down, which
+# reach Quit in a menu left open; F3 is Quit itself. What a box may catch of
+# the rest (Return, space, Down) answers Yes or nothing.
 commands=(1 1 4 5 6 KP_1 KP_4 KP_5 KP_6)
 seldom=(minus plus KP_Subtract KP_Add)
 printable=(a b B q x y Y z 0 2 3 7 8 9 KP_0 KP_7 KP_9 KP_Multiply KP_Divide KP_Decimal space
            quotedbl apostrophe backslash comma period slash semicolon equal bracketleft at numbersign
            dollar percent asciitilde grave ampersand asterisk parenleft underscore bar question less)
-control=(Up Down Home End Prior Next Insert Delete BackSpace Return KP_Enter F1 F4 F5 F6 F7 F8 F9 F11 F12 Shift_L Control_L Super_L Menu Pause Print
+control=(Down Home Prior Insert Delete BackSpace Return KP_Enter F1 F4 F5 F6 F7 F8 F9 F11 F12 Shift_L Control_L Super_L Menu Pause Print
          Caps_Lock Num_Lock ctrl+4 ctrl+a ctrl+b shift+F2 ctrl+F2 shift+Return ctrl+shift+6 shift+KP_4)
 held=(1 4 5 6)
 names=("e2e" "O'Brien" '"quoted"' "小明" "名 前" "a,b\"c" "<b>bold</b>" "" "x x x x x x x x x x x x x x x x x x")
@@ -57,11 +58,35 @@ point_bar() {
   eval "$(xdotool getwindowgeometry --shell "$window")"
   xdotool mousemove "$((X + $1))" "$((Y + 8))" 2>/dev/null || true
 }
-# A click on the board's bottom left corner, far from any box, closes
-# whatever menu is still open.
+popup_open() {
+  local id
+  for id in $(xdotool search --onlyvisible --classname '^quellon$' 2>/dev/null); do
+    [[ $id != "$window" && $(xwininfo -id "$id" 2>/dev/null) == *'Override Redirect State: yes'* ]] && return 0
+  done
+  return 1
+}
+# Waits for the menu to open; a box may hold the window, and then it does not.
+open_game_menu() {
+  click_bar 20
+  for _ in $(seq 40); do popup_open && return 0; sleep 0.05; done
+  return 1
+}
+# Clicks on the board's bottom left corner, far from any box, until no menu
+# is open: a click that comes before the menu holds the pointer misses it.
 close_menus() {
-  eval "$(xdotool getwindowgeometry --shell "$window")"
-  xdotool mousemove "$((X + 4))" "$((Y + HEIGHT - 4))" click 1 2>/dev/null || true
+  local quiet=0
+  for _ in $(seq 200); do
+    if popup_open; then
+      quiet=0
+      eval "$(xdotool getwindowgeometry --shell "$window")"
+      xdotool mousemove "$((X + 4))" "$((Y + HEIGHT - 4))" click 1 2>/dev/null || true
+    else
+      quiet=$((quiet + 1))
+      [ "$quiet" -ge 3 ] && return 0
+    fi
+    sleep 0.05
+  done
+  fail "a menu does not close"
 }
 
 declare -A answered=()
@@ -105,7 +130,7 @@ answer_boxes() {
 
 alive() {
   kill -0 "$game_pid" 2>/dev/null && return 0
-  grep -q -E ' menu (quit|close)$' "$work/trace" && fail "the storm chose Quit (a fault of the storm)"
+  grep -q -E ' menu (quit|close)$' "$work/trace" && tail -25 "$work/trace" >&2 && fail "the storm chose Quit (a fault of the storm)"
   fail "the program ended during the storm"
 }
 
@@ -146,19 +171,19 @@ while [ "$SECONDS" -lt "$end" ]; do
     sent=$((sent + 1))
   elif [ $r -lt 188 ]; then
     pick 4; level=$r
-    click_bar 20
     # Return on Speed opens it at level1.
-    press Down Down Return $(for _ in $(seq "$level"); do echo Down; done) Return
+    open_game_menu && press Down Down Return $(for _ in $(seq "$level"); do echo Down; done) Return
     close_menus
   elif [ $r -lt 198 ]; then
     pick 2
-    click_bar 20
-    point_bar 80
-    press Down $([ $r = 1 ] && echo Down) Return  # About or Key
+    if open_game_menu; then
+      point_bar 80
+      sleep 0.1
+      press Down $([ $r = 1 ] && echo Down) Return  # About or Key
+    fi
     close_menus
   else
-    click_bar 20
-    press Down Return  # New
+    open_game_menu && press Down Return  # New
     close_menus
   fi
 done
