@@ -29,7 +29,7 @@ export QUELLON_TRACE=$work/trace
 # which could take the menu bar to Quit, and Up, End and Page Down, which
 # reach Quit in a menu left open; F3 is Quit itself. What a box may catch of
 # the rest (Return, space, Down) answers Yes or nothing.
-commands=(1 1 4 5 6 KP_1 KP_4 KP_5 KP_6)
+commands=(1 1 1 1 4 5 6 KP_1 KP_1 KP_4 KP_5 KP_6)
 seldom=(minus plus KP_Subtract KP_Add)
 printable=(a b B q x y Y z 0 2 3 7 8 9 KP_0 KP_7 KP_9 KP_Multiply KP_Divide KP_Decimal space
            quotedbl apostrophe backslash comma period slash semicolon equal bracketleft at numbersign
@@ -58,18 +58,24 @@ point_bar() {
   eval "$(xdotool getwindowgeometry --shell "$window")"
   xdotool mousemove "$((X + $1))" "$((Y + 8))" 2>/dev/null || true
 }
-popup_open() {
+popups() {  # the ids of the open menus
   local id
   for id in $(xdotool search --onlyvisible --classname '^quellon$' 2>/dev/null); do
-    [[ $id != "$window" && $(xwininfo -id "$id" 2>/dev/null) == *'Override Redirect State: yes'* ]] && return 0
+    [[ $id != "$window" && $(xwininfo -id "$id" 2>/dev/null) == *'Override Redirect State: yes'* ]] && echo "$id"
   done
+  return 0
+}
+popup_open() { [ -n "$(popups)" ]; }
+# until_popups AWK: waits up to two seconds for the open menus (one id a
+# line) to make the awk program AWK succeed.
+until_popups() {
+  for _ in $(seq 40); do popups | awk "$1" && return 0; sleep 0.05; done
   return 1
 }
 # Waits for the menu to open; a box may hold the window, and then it does not.
 open_game_menu() {
   click_bar 20
-  for _ in $(seq 40); do popup_open && return 0; sleep 0.05; done
-  return 1
+  until_popups 'END { exit NR != 1 }'
 }
 # Clicks on the board's bottom left corner, far from any box, until no menu
 # is open: a click that comes before the menu holds the pointer misses it.
@@ -139,29 +145,29 @@ end=$((SECONDS + seconds))
 while [ "$SECONDS" -lt "$end" ]; do
   answer_boxes
   alive
-  pick 200
+  pick 166
   if [ $r -lt 2 ]; then
     # A shortcut acts only in the active window.
     xdotool windowfocus "$window" 2>/dev/null || true
     press F2
   elif [ $r -lt 6 ]; then
     pick ${#seldom[@]}; press "${seldom[$r]}"
-  elif [ $r -lt 80 ]; then
+  elif [ $r -lt 86 ]; then
     keys=()
     pick 6
     for _ in $(seq $((r + 1))); do pick ${#commands[@]}; keys+=("${commands[$r]}"); done
     press "${keys[@]}"
-  elif [ $r -lt 110 ]; then
+  elif [ $r -lt 106 ]; then
     pick ${#printable[@]}; press "${printable[$r]}"
-  elif [ $r -lt 140 ]; then
+  elif [ $r -lt 126 ]; then
     pick ${#control[@]}; press "${control[$r]}"
-  elif [ $r -lt 156 ]; then
+  elif [ $r -lt 142 ]; then
     # A burst as fast as the display takes it.
     pick ${#commands[@]}; key=${commands[$r]}
     pick 40; count=$((r + 5))
     xdotool key --window "$window" --repeat "$count" --delay 0 "$key" 2>/dev/null || true
     sent=$((sent + count))
-  elif [ $r -lt 166 ]; then
+  elif [ $r -lt 150 ]; then
     # Held down: the display repeats it.
     pick ${#held[@]}; key=${held[$r]}
     xdotool windowfocus "$window" 2>/dev/null || true
@@ -169,17 +175,21 @@ while [ "$SECONDS" -lt "$end" ]; do
     pick 5; sleep "0.$((r + 3))"
     xdotool keyup "$key" 2>/dev/null || true
     sent=$((sent + 1))
-  elif [ $r -lt 188 ]; then
+  elif [ $r -lt 160 ]; then
+    # Each key waits for the menu it is meant for: a Down that came early to
+    # the Game menu could make it three, and three reach Quit.
     pick 4; level=$r
-    # Return on Speed opens it at level1.
-    open_game_menu && press Down Down Return $(for _ in $(seq "$level"); do echo Down; done) Return
-    close_menus
-  elif [ $r -lt 198 ]; then
-    pick 2
     if open_game_menu; then
+      press Down Down Return  # Return on Speed opens it at level1
+      until_popups 'END { exit NR != 2 }' && press $(for _ in $(seq "$level"); do echo Down; done) Return
+    fi
+    close_menus
+  elif [ $r -lt 165 ]; then
+    pick 2; down=$r
+    if open_game_menu; then
+      game_menu=$(popups)
       point_bar 80
-      sleep 0.1
-      press Down $([ $r = 1 ] && echo Down) Return  # About or Key
+      until_popups "\$1 != $game_menu { other = 1 } END { exit !other }" && press Down $([ "$down" = 1 ] && echo Down) Return  # About or Key
     fi
     close_menus
   else
