@@ -47,9 +47,9 @@ press() {  # press KEY...: typed at the game's window
 }
 
 # Menus open from a click on "Game" at the left of the bar; Down and Return
-# reach every item but Quit, which lies three Downs away. Pointing further
-# right along the bar takes the Help menu. Neither key can answer a lose
-# question No, should one open meanwhile.
+# reach every item but Quit, which lies three Downs away, and neither can
+# answer a lose question No, should one open meanwhile. Pointing further
+# right along the bar takes the Help menu.
 click_bar() {  # click_bar X: clicks the menu bar X pixels from the left
   eval "$(xdotool getwindowgeometry --shell "$window")"
   xdotool mousemove "$((X + $1))" "$((Y + 8))" click 1 2>/dev/null || true
@@ -115,6 +115,7 @@ answer_boxes() {
         # The menus' pop-ups bear the program's name too.
         [[ $(xwininfo -id "$id" 2>/dev/null) == *'Override Redirect State: yes'* ]] && continue
         pick ${#names[@]}
+        xdotool windowfocus "$id" 2>/dev/null || true
         xdotool type --window "$id" --delay 2 -- "${names[$r]}" 2>/dev/null || true
         pick 4
         if [ $r = 0 ]; then xdotool key --window "$id" Escape 2>/dev/null || true; fi  # no name
@@ -122,11 +123,16 @@ answer_boxes() {
       *) continue ;;
     esac
     answered[$title]=$((${answered[$title]:-0} + 1))
-    # A key that comes while the box is still being set up can go unheard:
-    # Return is given again until the box closes. It answers Yes to a box
-    # that may have come next.
+    # A key goes to the window that holds the focus, which a held key or F2
+    # may have given back to the board; and one that comes while the box is
+    # still being set up can go unheard. So the box takes the focus, and
+    # Return is given again until it closes. It answers Yes to a box that
+    # may have come next.
     for i in $(seq 600); do
-      [ $((i % 20)) = 1 ] && { xdotool key --window "$id" "${keys[@]}" 2>/dev/null || true; }
+      if [ $((i % 20)) = 1 ]; then
+        xdotool windowfocus "$id" 2>/dev/null || true
+        xdotool key --window "$id" "${keys[@]}" 2>/dev/null || true
+      fi
       gone "$id" && break
       sleep 0.05
     done
