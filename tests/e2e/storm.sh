@@ -151,29 +151,31 @@ end=$((SECONDS + seconds))
 while [ "$SECONDS" -lt "$end" ]; do
   answer_boxes
   alive
-  pick 166
-  if [ $r -lt 2 ]; then
+  # Out of 322: restarts (F2, New, "-") are rare, or no game would last
+  # until it is lost.
+  pick 322
+  if [ $r -lt 1 ]; then
     # A shortcut acts only in the active window.
     xdotool windowfocus "$window" 2>/dev/null || true
     press F2
-  elif [ $r -lt 6 ]; then
+  elif [ $r -lt 3 ]; then
     pick ${#seldom[@]}; press "${seldom[$r]}"
-  elif [ $r -lt 86 ]; then
+  elif [ $r -lt 163 ]; then
     keys=()
     pick 6
     for _ in $(seq $((r + 1))); do pick ${#commands[@]}; keys+=("${commands[$r]}"); done
     press "${keys[@]}"
-  elif [ $r -lt 106 ]; then
+  elif [ $r -lt 203 ]; then
     pick ${#printable[@]}; press "${printable[$r]}"
-  elif [ $r -lt 126 ]; then
+  elif [ $r -lt 243 ]; then
     pick ${#control[@]}; press "${control[$r]}"
-  elif [ $r -lt 142 ]; then
+  elif [ $r -lt 275 ]; then
     # A burst as fast as the display takes it.
     pick ${#commands[@]}; key=${commands[$r]}
     pick 40; count=$((r + 5))
     xdotool key --window "$window" --repeat "$count" --delay 0 "$key" 2>/dev/null || true
     sent=$((sent + count))
-  elif [ $r -lt 150 ]; then
+  elif [ $r -lt 291 ]; then
     # Held down: the display repeats it.
     pick ${#held[@]}; key=${held[$r]}
     xdotool windowfocus "$window" 2>/dev/null || true
@@ -181,7 +183,7 @@ while [ "$SECONDS" -lt "$end" ]; do
     pick 5; sleep "0.$((r + 3))"
     xdotool keyup "$key" 2>/dev/null || true
     sent=$((sent + 1))
-  elif [ $r -lt 160 ]; then
+  elif [ $r -lt 311 ]; then
     # Each key waits for the menu it is meant for: a Down that came early to
     # the Game menu could make it three, and three reach Quit.
     pick 4; level=$r
@@ -190,7 +192,7 @@ while [ "$SECONDS" -lt "$end" ]; do
       until_popups 'END { exit NR != 2 }' && press $(for _ in $(seq "$level"); do echo Down; done) Return
     fi
     close_menus
-  elif [ $r -lt 165 ]; then
+  elif [ $r -lt 321 ]; then
     pick 2; down=$r
     if open_game_menu; then
       game_menu=$(popups)
