@@ -34,7 +34,12 @@ for fault in empty truncated text huge-wav huge-junk folder; do
   make_fire "$fault"
   : >"$work/trace"
   start_game
-  xdotool key --window "$window" F2
+  for _ in $(seq 20); do
+    grep -q ' menu new$' "$work/trace" && break
+    xdotool key --window "$window" F2
+    sleep 0.5
+  done
+  grep -q ' menu new$' "$work/trace" || fail "$fault: F2 does not start a game"
   # Two seconds of play at the first speed: a tick every 350 ms.
   sleep 2
   n=$(ticks | wc -l)
