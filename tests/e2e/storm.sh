@@ -147,6 +147,7 @@ alive() {
 }
 
 start_game
+press F2  # a game from the start, whatever the draws
 end=$((SECONDS + seconds))
 while [ "$SECONDS" -lt "$end" ]; do
   answer_boxes
