@@ -4,7 +4,7 @@
 # What building and running the game needs.
 game_packages=(cmake ninja-build g++ qt6-base-dev qt6-multimedia-dev fonts-arphic-uming)
 # What the tests need on top: a display without a screen, real key presses.
-test_packages=(libgtest-dev libbenchmark-dev xvfb xauth xdotool)
+test_packages=(libgtest-dev libbenchmark-dev xvfb xauth xdotool x11-utils)
 # Building the .deb (cpack -G DEB) and checking it and its menu entry.
 test_packages+=(dpkg-dev file lintian desktop-file-utils appstream x11-xserver-utils)
 

@@ -10,6 +10,7 @@
 #include <QWindow>
 
 #include <cstdio>
+#include <string>
 
 #include "assets/quellon.xpm"
 #include "shell/board_view.h"
@@ -153,6 +154,11 @@ void MainWindow::buildControls() {
 }
 
 void MainWindow::command(MenuCommand c) {
+    if (trace::enabled()) {
+        static constexpr const char* kNames[] = {"new",  "level1", "level2", "level3", "level4",
+                                                 "quit", "about",  "key",    "close"};
+        trace::event(std::string("menu ") + kNames[static_cast<int>(c)]);
+    }
     if (c == MenuCommand::New && !soundsLoaded_) {
         // The audio system starts with the first game, not with the window:
         // a window left waiting costs no sound memory. The first row takes

@@ -25,7 +25,8 @@ public:
 };
 
 // A voice of Qt Multimedia: the file is decoded on a thread of Qt's own.
-// Null when the module that holds the Qt Multimedia side cannot be loaded.
+// Null when the module that holds the Qt Multimedia side cannot be loaded,
+// and for a file that is not a whole WAV file of a sane size.
 std::unique_ptr<Voice> effectVoice(const QString& path);
 // Where that module is looked for, before the first voice; by default the
 // program's folder, where the sounds are too.
@@ -36,7 +37,8 @@ public:
     using VoiceFactory = std::function<std::unique_ptr<Voice>(const QString& path)>;
 
     // Sounds are the WAV files of `folder`; `makeVoice` loads one (by
-    // default with Qt Multimedia).
+    // default with Qt Multimedia), or gives null for a file it cannot play,
+    // which is then tried again at the next play.
     explicit Sounds(QString folder, VoiceFactory makeVoice = {});
     ~Sounds();
 

@@ -14,10 +14,15 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -85,7 +90,7 @@ struct RealVoices {
     Sounds::VoiceFactory factory() {
         return [this](const QString& path) {
             std::unique_ptr<Voice> v = effectVoice(path);
-            made[QFileInfo(path).fileName()] = v.get();
+            if (v != nullptr) made[QFileInfo(path).fileName()] = v.get();
             return v;
         };
     }
@@ -591,29 +596,93 @@ private slots:
         QVERIFY(made["applause.wav"]->playing());
     }
 
-    void theRealPlayerStaysSilentOnBadFilesAndNeverBlocks() {
-        // A text file, an empty file and a folder named like a sound.
-        QTemporaryDir bad;
-        std::ofstream(bad.filePath("fire.wav").toStdString()) << "not a sound";
-        std::ofstream(bad.filePath("applause.wav").toStdString());
-        QVERIFY(QDir(bad.path()).mkdir("other.wav"));
-        RealVoices voices;
-        Sounds sounds(bad.path(), voices.factory());
-        std::map<QString, Voice*>& made = voices.made;
-        sounds.preload();
-        for (int i = 0; i < 20; ++i) {
-            sounds.play(i % 2 ? "fire.wav" : "applause.wav");
-            sounds.play("other.wav");
-            QCoreApplication::processEvents();
-        }
-        QCOMPARE(made.size(), 2u);  // a folder is no sound
-        // The decoder gives up on both, and they never play.
-        QTest::qWait(200);
-        for (const auto& [name, voice] : made) {
-            QVERIFY2(!voice->ready(), qPrintable(name));
-            sounds.play(name.toStdString());
-            QVERIFY2(!voice->playing(), qPrintable(name));
-        }
+    // fire.wav broken in each way a folder can break it: whatever the file,
+    // it stays silent, the ticks keep coming while it is asked for, and
+    // applause.wav still plays.
+    void aBrokenFireWavStaysSilentWithoutStallingTheTicks() {
+        const QString built = QStringLiteral(QUELLON_SOUND_DIR);
+        std::ifstream in((built + "/fire.wav").toStdString(), std::ios::binary);
+        const std::string goodFire((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        QVERIFY(goodFire.size() > 1000);
+        constexpr std::uintmax_t kHundredMb = 100u << 20;
+
+        struct Case {
+            const char* name;
+            std::function<void(const std::string& path)> make;
+        } const cases[] = {
+            {"empty", [](const std::string& path) { std::ofstream(path, std::ios::binary); }},
+            // The header still claims the whole sound.
+            {"truncated", [&](const std::string& path) {
+                 std::ofstream(path, std::ios::binary) << goodFire.substr(0, goodFire.size() / 3);
+             }},
+            {"text", [](const std::string& path) { std::ofstream(path) << "fire.wav: a bang, 0.3 s\n"; }},
+            // A real header whose data runs on for 100 MB.
+            {"huge wav", [&](const std::string& path) {
+                 std::string header = goodFire.substr(0, 44);
+                 const auto put32 = [&](std::size_t at, std::uint32_t v) {
+                     for (int i = 0; i < 4; ++i) header[at + i] = static_cast<char>(v >> (8 * i));
+                 };
+                 put32(4, static_cast<std::uint32_t>(kHundredMb - 8));
+                 put32(40, static_cast<std::uint32_t>(kHundredMb - 44));
+                 std::ofstream(path, std::ios::binary) << header;
+                 std::filesystem::resize_file(path, kHundredMb);
+             }},
+            {"huge junk", [&](const std::string& path) {
+                 std::string block(1u << 20, '\0');
+                 std::uint32_t x = 12345;
+                 for (char& c : block) c = static_cast<char>((x = x * 1664525u + 1013904223u) >> 24);
+                 std::ofstream out(path, std::ios::binary);
+                 for (std::uintmax_t n = 0; n < kHundredMb; n += block.size()) out << block;
+             }},
+            {"folder", [](const std::string& path) { std::filesystem::create_directory(path); }},
+        };
+        for (const Case& c : cases) {
+            QTemporaryDir dir;
+            const std::string fire = (dir.path() + "/fire.wav").toStdString();
+            c.make(fire);
+            QVERIFY(QFile::copy(built + "/applause.wav", dir.filePath("applause.wav")));
+            RealVoices voices;
+            Sounds sounds(dir.path(), voices.factory());
+
+            // A drop timer's worth of ticks, each one asking for the broken
+            // sound, the first one loading both.
+            QElapsedTimer clock;
+            qint64 last = -1, longestGap = 0;
+            int ticks = 0;
+            QTimer timer;
+            timer.setTimerType(Qt::PreciseTimer);
+            QObject::connect(&timer, &QTimer::timeout, [&] {
+                const qint64 now = clock.elapsed();
+                if (last >= 0) longestGap = std::max(longestGap, now - last);
+                last = now;
+                if (ticks++ == 0) sounds.preload();
+                sounds.play("fire.wav");
+            });
+            clock.start();
+            timer.start(10);
+            QTest::qWait(600);
+            Voice* applause = voices.made["applause.wav"];
+            QVERIFY2(applause != nullptr, c.name);
+            QTRY_VERIFY2_WITH_TIMEOUT(applause->ready(), c.name, 10000);
+            QTest::qWait(100);
+            timer.stop();
+            QVERIFY2(longestGap < 1000, qPrintable(QStringLiteral("%1: a tick waited %2 ms").arg(c.name).arg(longestGap)));
+            // Qt never gets the file: an unfinished one would keep its loader
+            // busy, and the program's exit waiting on it, for ever.
+            QVERIFY2(voices.made.count("fire.wav") == 0, c.name);
+            sounds.play("applause.wav");
+            QVERIFY2(applause->playing(), c.name);
+
+            // Mended, the file plays at the next row.
+            std::filesystem::remove(fire);
+            QVERIFY(QFile::copy(built + "/fire.wav", dir.filePath("fire.wav")));
+            sounds.play("fire.wav");
+            Voice* mended = voices.made["fire.wav"];
+            QVERIFY2(mended != nullptr, c.name);
+            QTRY_VERIFY2_WITH_TIMEOUT(mended->ready(), c.name, 10000);
+            sounds.play("fire.wav");
+            QVERIFY2(mended->playing(), c.name);
+        }  // and letting the sounds go does not wait on Qt's loader
     }
 };
 
