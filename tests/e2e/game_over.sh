@@ -6,8 +6,6 @@
 #   game_over.sh QUELLON QUELLON-PROBE
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
-visible() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null; }
-
 start_game
 xdotool key F2
 asked=0

@@ -26,13 +26,8 @@ fail() {
   exit 1
 }
 
-# A display of our own; Xvfb picks a free number and writes it to fd 3.
-Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-[ -s "$work/display" ] || { cat "$work/xvfb.log" >&2; echo "FAIL: Xvfb did not start" >&2; exit 1; }
-export DISPLAY=:$(cat "$work/display")
-unset QT_QPA_PLATFORM
+source "$(dirname "${BASH_SOURCE[0]}")/x11.sh"
+start_display "$work"
 
 cp "$game" "$work/quellon"
 # The sound module sits beside the program, as the sounds do.
@@ -40,19 +35,6 @@ cp "$(dirname "$game")"/libquellon_voice.so "$work/" 2>/dev/null || true
 for sound in fire.wav applause.wav; do
   [ -f "$(dirname "$game")/$sound" ] && cp "$(dirname "$game")/$sound" "$work/"
 done
-
-# focus TITLE: waits for the mapped window titled TITLE, gives it the focus
-# and prints its id. Only a mapped window can take the focus.
-focus() {
-  local id
-  id=$(timeout 30 xdotool search --sync --onlyvisible --name "^$1\$" | head -1) || true
-  [ -n "$id" ] || return 1
-  for _ in $(seq 50); do
-    xdotool windowfocus --sync "$id" 2>/dev/null && { echo "$id"; return 0; }
-    sleep 0.1
-  done
-  return 1
-}
 
 # Starts the program in its folder and focuses its window.
 start_game() {

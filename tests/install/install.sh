@@ -132,12 +132,9 @@ if [[ "${LSAN_OPTIONS:-}" =~ suppressions=([^:]+) ]]; then
 fi
 
 # A display of our own that the player may use.
-Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-[ -s "$work/display" ] || { cat "$work/xvfb.log" >&2; fail "Xvfb did not start"; }
-export DISPLAY=:$(cat "$work/display")
-unset QT_QPA_PLATFORM XDG_DATA_HOME
+source "$(dirname "${BASH_SOURCE[0]}")/../e2e/x11.sh"
+start_display "$work"
+unset XDG_DATA_HOME
 
 # Spare keycodes carry the name's Chinese characters for good. Else xdotool
 # binds a scratch keycode for each in turn and unbinds it at once, and a slow
@@ -145,18 +142,6 @@ unset QT_QPA_PLATFORM XDG_DATA_HOME
 spare=($(xmodmap -pke | awk 'NF == 3 && $2 > 8 { print $2 }'))
 [ ${#spare[@]} -ge ${#cjk_keysyms[@]} ] || fail "no spare keycodes for the name"
 for i in "${!cjk_keysyms[@]}"; do xmodmap -e "keycode ${spare[i]} = ${cjk_keysyms[i]}"; done
-
-visible() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null; }
-focus() {  # focus TITLE: the mapped window's id, once it has the focus
-  local id
-  id=$(timeout 30 xdotool search --sync --onlyvisible --name "^$1\$" | head -1) || true
-  [ -n "$id" ] || return 1
-  for _ in $(seq 50); do
-    xdotool windowfocus --sync "$id" 2>/dev/null && { echo "$id"; return 0; }
-    sleep 0.1
-  done
-  return 1
-}
 
 # play N: one game of fast drops to the lose question, answered No; `named`
 # says whether the name box asked for the record's holder.
