@@ -1,0 +1,84 @@
+// Any bytes as game.dat: the reader never fails, gives a score the game can
+// hold and a UTF-8 name, and what the game writes back reads as written.
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+
+#include "fuzz/checks.h"
+#include "shell/highscore.h"
+#include "shell/text.h"
+
+namespace quellon::fuzz {
+namespace {
+
+namespace fs = std::filesystem;
+
+void checkRecord(const HighScore& r, const char* what) {
+    check(r.score >= 0 && r.score <= highscore::kMaxScore, what, std::to_string(r.score));
+    check(wellFormedUtf8(r.name), what, r.name);
+}
+
+bool sameRecord(const HighScore& a, const HighScore& b) { return a.score == b.score && a.name == b.name; }
+
+void checkBytes(std::string_view bytes) {
+    const HighScore record = highscore::parse(bytes);
+    checkRecord(record, "parse gave a bad record");
+
+    // The encoding is chosen on the whole file, so the two tests must agree.
+    const bool utf8 = wellFormedUtf8(bytes);
+    check(text::isValidUtf8(bytes) == utf8, "UTF-8 tests disagree");
+    // A UTF-8 file is read as it is: the name is some of its own bytes.
+    if (utf8) check(bytes.find(record.name) != std::string_view::npos, "name is not in the file", record.name);
+
+    // Whatever follows a plain score on its line cannot change it; neither
+    // can an encoding of the rest, since GB18030 keeps ASCII as it is.
+    for (const std::int64_t score : {std::int64_t{0}, std::int64_t{907}, highscore::kMaxScore}) {
+        for (const char* end : {",", "\r\n", "\n", "\r"}) {
+            const std::string line = std::to_string(score) + end + std::string(bytes);
+            check(highscore::parse(line).score == score, "a plain score was misread", line);
+        }
+    }
+
+    // What the game writes for this record reads back as the cleaned record,
+    // and writing that again changes nothing.
+    const std::string line = highscore::format(record);
+    const HighScore again = highscore::parse(line);
+    check(again.score == record.score, "the written score reads back otherwise", line);
+    check(again.name == highscore::cleanName(record.name), "the written name reads back otherwise", line);
+    check(highscore::format(again) == line, "a rewritten file differs", line);
+}
+
+// The file itself: read() sees what parse() sees, and write() leaves the
+// cleaned record and nothing else in the folder.
+void checkFile(std::string_view bytes) {
+    const fs::path file = scratchDir() / "game.dat";
+    {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        check(static_cast<bool>(out), "cannot set up game.dat");
+    }
+    const HighScore record = highscore::read(file);
+    check(sameRecord(record, highscore::parse(bytes)), "read() differs from parse()");
+
+    const highscore::SaveResult saved = highscore::write(file, record);
+    check(saved.ok, "write() failed", saved.error);
+    const HighScore back = highscore::read(file);
+    check(back.score == record.score && back.name == highscore::cleanName(record.name), "a saved record reads back otherwise");
+    int entries = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(scratchDir())) ++entries;
+    check(entries == 1, "write() left a file behind");
+}
+
+}  // namespace
+}  // namespace quellon::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    quellon::fuzz::checkBytes(bytes);
+    quellon::fuzz::checkFile(bytes);
+    return 0;
+}
