@@ -2,10 +2,10 @@
 # run.sh FUZZER SEEDS SECONDS
 #   A bounded run for the tests: the seeds are copied to a scratch folder that
 #   is thrown away afterwards; any crash, leak, hang or broken check fails.
-# run.sh --keep CORPUS FUZZER SEEDS
+# run.sh --keep CORPUS FUZZER SEEDS [LIBFUZZER OPTIONS...]
 #   The long run: QUELLON_FUZZ_SECONDS (default 600) with QUELLON_FUZZ_JOBS
 #   workers (default 1); the corpus it grows is kept in CORPUS, whatever it
-#   finds in CORPUS/../NAME-crashes/.
+#   finds in CORPUS/../NAME-crashes/. QUELLON_FUZZ_OPTIONS adds options.
 set -euo pipefail
 
 keep=
@@ -15,6 +15,7 @@ if [ "${1:-}" = --keep ]; then
 fi
 fuzzer=$1
 seeds=$2
+shift 2
 name=$(basename "$fuzzer")
 # A script line may be long; a game.dat or an event stream needs less.
 options=(-timeout=10 -rss_limit_mb=2048 -max_len=8192 -print_final_stats=1)
@@ -26,10 +27,12 @@ if [ -n "$keep" ]; then
   mkdir -p "$keep" "$crashes"
   [ "$jobs" -gt 1 ] && options+=(-fork="$jobs")
   echo "== $name: $seconds s, $jobs worker(s), corpus $keep"
-  exec "$fuzzer" "${options[@]}" -max_total_time="$seconds" -artifact_prefix="$crashes/" "$keep" "$seeds"
+  # shellcheck disable=SC2086
+  exec "$fuzzer" "${options[@]}" ${QUELLON_FUZZ_OPTIONS:-} "$@" -max_total_time="$seconds" \
+    -artifact_prefix="$crashes/" "$keep" "$seeds"
 fi
 
-seconds=$3
+seconds=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/corpus" "$work/crashes"
