@@ -53,23 +53,35 @@ inline bool wellFormedUtf8(std::string_view s) {
     return true;
 }
 
-// A folder of this run's own for game.dat, on tmpfs when there is one so
-// that the saver's fsync costs nothing; removed when the fuzzer exits.
-inline const std::filesystem::path& scratchDir() {
-    static const std::filesystem::path dir = [] {
+// A folder of one input's own for game.dat, removed with it: libFuzzer ends
+// with _Exit, so nothing may wait for the process to exit. It lies inside
+// QUELLON_FUZZ_SCRATCH when set, else on tmpfs when there is one so that the
+// saver's fsync costs nothing.
+class ScratchDir {
+public:
+    ScratchDir() {
         namespace fs = std::filesystem;
         std::error_code ec;
-        const fs::path base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
+        const char* chosen = std::getenv("QUELLON_FUZZ_SCRATCH");
+        const fs::path base = chosen && *chosen                     ? fs::path(chosen)
+                              : fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm")
+                                                                 : fs::temp_directory_path();
         std::string name = (base / "quellon-fuzz-XXXXXX").string();
         if (::mkdtemp(name.data()) == nullptr) fail("cannot make a scratch folder", name);
-        std::atexit([] {
-            std::error_code ignored;
-            fs::remove_all(scratchDir(), ignored);
-        });
-        return fs::path(name);
-    }();
-    return dir;
-}
+        path_ = name;
+    }
+    ~ScratchDir() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
 
 inline bool isScalarValue(char32_t c) { return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF); }
 

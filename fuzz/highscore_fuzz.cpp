@@ -55,7 +55,8 @@ void checkBytes(std::string_view bytes) {
 // The file itself: read() sees what parse() sees, and write() leaves the
 // cleaned record and nothing else in the folder.
 void checkFile(std::string_view bytes) {
-    const fs::path file = scratchDir() / "game.dat";
+    const ScratchDir dir;
+    const fs::path file = dir.path() / "game.dat";
     {
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -69,7 +70,7 @@ void checkFile(std::string_view bytes) {
     const HighScore back = highscore::read(file);
     check(back.score == record.score && back.name == highscore::cleanName(record.name), "a saved record reads back otherwise");
     int entries = 0;
-    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(scratchDir())) ++entries;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir.path())) ++entries;
     check(entries == 1, "write() left a file behind");
 }
 

@@ -33,8 +33,10 @@ if [ -n "$keep" ]; then
 fi
 
 seconds=$1
-work=$(mktemp -d)
+# On tmpfs where there is one: the fuzzers save game.dat, with fsync, all the time.
+work=$(mktemp -d -p /dev/shm 2>/dev/null || mktemp -d)
 trap 'rm -rf "$work"' EXIT
+export QUELLON_FUZZ_SCRATCH=$work
 mkdir "$work/corpus" "$work/crashes"
 cp -R "$seeds/." "$work/corpus/"
 

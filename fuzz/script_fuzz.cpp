@@ -59,15 +59,14 @@ long errorLine(const std::string& err) {
 }
 
 void checkRun(std::string_view script) {
-    const fs::path file = scratchDir() / "game.dat";
-    std::error_code ignored;
-    fs::remove(file, ignored);  // every input starts from no file, so that a crash replays
+    const ScratchDir dir;  // every input starts from no file, so that a crash replays
+    const fs::path file = dir.path() / "game.dat";
 
     std::istringstream in{std::string(script)};
     NullBuffer null;
     std::ostream out(&null);
     std::ostringstream err;
-    const int code = sim::run(in, sim::Options{scratchDir(), 1}, out, err);
+    const int code = sim::run(in, sim::Options{dir.path(), 1}, out, err);
 
     const std::string message = err.str();
     if (code == sim::kFinished) {
