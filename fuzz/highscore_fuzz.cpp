@@ -34,12 +34,15 @@ void checkBytes(std::string_view bytes) {
     // A UTF-8 file is read as it is: the name is some of its own bytes.
     if (utf8) check(bytes.find(record.name) != std::string_view::npos, "name is not in the file", record.name);
 
-    // Whatever follows a plain score on its line cannot change it; neither
-    // can an encoding of the rest, since GB18030 keeps ASCII as it is.
+    // Whatever follows a score's field cannot change it; neither can the
+    // encoding of the rest, since GB18030 keeps ASCII as it is.
     for (const std::int64_t score : {std::int64_t{0}, std::int64_t{907}, highscore::kMaxScore}) {
-        for (const char* end : {",", "\r\n", "\n", "\r"}) {
-            const std::string line = std::to_string(score) + end + std::string(bytes);
-            check(highscore::parse(line).score == score, "a plain score was misread", line);
+        const std::string digits = std::to_string(score);
+        for (const std::string& field : {digits, "\"" + digits + "\"", "  000" + digits + " "}) {
+            for (const char* end : {",", "\r\n", "\n", "\r"}) {
+                const std::string line = field + end + std::string(bytes);
+                check(highscore::parse(line).score == score, "a score was misread", line);
+            }
         }
     }
 
