@@ -82,6 +82,7 @@ public:
 
     // One event, as the player or a timer sends it.
     void event(Engine& engine);
+    void checkAfterEvent(const Engine& engine) const;
 
 private:
     void intrude() {
@@ -89,7 +90,9 @@ private:
         const int count = std::exchange(intrusions, 0);
         const std::string before = snapshot(engine_->state());
         const std::uint64_t callsBefore = calls_;
+        const bool outer = std::exchange(nested_, true);
         for (int i = 0; i < count; ++i) event(*engine_);
+        nested_ = outer;
         check(calls_ == callsBefore, "an event reached the platform while a box was open");
         check(snapshot(engine_->state()) == before, "an event changed the game while a box was open");
     }
@@ -98,6 +101,7 @@ private:
     Engine* engine_ = nullptr;
     std::uint64_t calls_ = 0;
     std::int64_t loadedScore_ = 0;
+    bool nested_ = false;
 };
 
 void FuzzPlatform::event(Engine& engine) {
@@ -125,13 +129,30 @@ void FuzzPlatform::event(Engine& engine) {
     } else if (op < 243) {
         // The platform promises 0 <= r < 1.
         fractions.push_back(std::min(data_.ConsumeProbability<double>(), std::nextafter(1.0, 0.0)));
-    } else if (op < 246) {
+    } else if (op < 245) {
         file = data_.ConsumeRandomLengthString(64);  // read at the next load step
-    } else if (op < 248) {
+    } else if (op < 246) {
         saveFails = !saveFails;
+    } else if (op < 248) {
+        // A key held down or a stuck keyboard: long enough to wrap turn7.
+        const char32_t key = kKeys[data_.ConsumeIntegralInRange<std::size_t>(0, std::size(kKeys) - 1)];
+        // Mostly short; the long ones are slow to check.
+        const int count = data_.ConsumeIntegralInRange<int>(1, 1 << data_.ConsumeIntegralInRange<int>(0, 16));
+        for (int i = 0; i < count && !engine.ended(); ++i) {
+            engine.typed(key);
+            // Within a box the game is halfway through an event; intrude() compares it whole.
+            if (!nested_) checkAfterEvent(engine);
+        }
     } else {
         intrusions = data_.ConsumeIntegralInRange<int>(1, 4);
     }
+}
+
+void FuzzPlatform::checkAfterEvent(const Engine& engine) const {
+    const GameState& s = engine.state();
+    const std::string broken = test::checkInvariants(s, *this);
+    if (!broken.empty()) fail("invariant broken:", broken);
+    check(s.topScore >= loadedScore_, "the best score fell below the one loaded");
 }
 
 void play(FuzzedDataProvider& data) {
@@ -139,14 +160,12 @@ void play(FuzzedDataProvider& data) {
     std::optional<Engine> engine;
     engine.emplace(platform);
     platform.attach(&*engine);
-    for (std::uint64_t n = 0; data.remaining_bytes() > 0; ++n) {
+    while (data.remaining_bytes() > 0) {
         platform.event(*engine);
-        const GameState& s = engine->state();
-        const std::string broken = test::checkInvariants(s, platform);
-        if (!broken.empty()) fail("invariant broken:", broken);
-        check(s.topScore >= platform.loadedScore(), "the best score fell below the one loaded");
+        platform.checkAfterEvent(*engine);
 
         if (engine->ended()) {
+            const GameState& s = engine->state();
             // The program has ended: nothing may reach it any more.
             const std::string before = snapshot(s);
             const std::uint64_t calls = platform.calls();
