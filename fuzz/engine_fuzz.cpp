@@ -1,6 +1,6 @@
 // Any bytes as a stream of events for the engine: ticks of any timer, typed
-// characters of any value, menu commands, answers and names for the boxes,
-// fractions, game.dat contents and failed saves. After every event the
+// characters of any value, key storms, menu commands, answers and names for
+// the boxes, fractions, game.dat contents and failed saves. After every event the
 // invariants of the random-play test must hold; an event that arrives while a
 // box is open, or after the program ended, must change nothing.
 #include <fuzzer/FuzzedDataProvider.h>
@@ -38,7 +38,6 @@ public:
 
     void attach(Engine* engine) { engine_ = engine; }
     std::uint64_t calls() const { return calls_; }
-    std::int64_t loadedScore() const { return loadedScore_; }
 
     // Events that the next box receives while it is open.
     int intrusions = 0;
