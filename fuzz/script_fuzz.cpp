@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
-#include <streambuf>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -17,18 +17,12 @@
 #include "shell/highscore.h"
 #include "sim/runner.h"
 #include "sim/script.h"
+#include "sim/transcript.h"
 
 namespace quellon::fuzz {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The transcript is built in full and then dropped.
-class NullBuffer : public std::streambuf {
-protected:
-    int overflow(int c) override { return traits_type::not_eof(c); }
-    std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
-};
 
 void checkLine(std::string_view line) {
     const sim::Parsed p = sim::parseLine(line);
@@ -53,22 +47,57 @@ long errorLine(const std::string& err) {
     if (err.rfind(prefix, 0) != 0 || err.back() != '\n' || err.find('\n') != err.size() - 1) return -1;
     long n = -1;
     const char* digits = err.data() + prefix.size();
-    const auto [end, ec] = std::from_chars(digits, err.data() + err.size(), n);
-    if (ec != std::errc() || std::string_view(end, 2) != ": ") return -1;
+    const char* last = err.data() + err.size();
+    const auto [end, ec] = std::from_chars(digits, last, n);
+    if (ec != std::errc() || !std::string_view(end, static_cast<std::size_t>(last - end)).starts_with(": ")) return -1;
     return n;
 }
 
-void checkRun(std::string_view script) {
-    const ScratchDir dir;  // every input starts from no file, so that a crash replays
+// The last `save "..."` line of a transcript. Quoted texts escape their line
+// feeds, so every line is the game's own.
+std::optional<std::string_view> lastSave(std::string_view transcript) {
+    std::optional<std::string_view> last;
+    for (std::size_t start = 0; start < transcript.size();) {
+        const std::size_t end = std::min(transcript.find('\n', start), transcript.size());
+        const std::string_view line = transcript.substr(start, end - start);
+        if (line.starts_with("save \"")) last = line;
+        start = end + 1;
+    }
+    return last;
+}
+
+struct Run {
+    int code;
+    std::string transcript;
+    std::string message;
+    std::string saved;  // game.dat afterwards, if any
+    bool hasFile;
+};
+
+Run runOnce(std::string_view script) {
+    const ScratchDir dir;  // every run starts from no file, so that a crash replays
     const fs::path file = dir.path() / "game.dat";
-
     std::istringstream in{std::string(script)};
-    NullBuffer null;
-    std::ostream out(&null);
+    std::ostringstream out;
     std::ostringstream err;
-    const int code = sim::run(in, sim::Options{dir.path(), 1}, out, err);
+    Run r{sim::run(in, sim::Options{dir.path(), 1}, out, err), out.str(), err.str(), {}, false};
+    if (std::ifstream saved{file, std::ios::binary}) {
+        r.saved.assign(std::istreambuf_iterator<char>(saved), std::istreambuf_iterator<char>());
+        r.hasFile = true;
+    }
+    return r;
+}
 
-    const std::string message = err.str();
+void checkRun(std::string_view script) {
+    const Run run = runOnce(script);
+    // A bug report replays exactly: the same script gives the same run.
+    const Run again = runOnce(script);
+    check(again.code == run.code && again.transcript == run.transcript && again.message == run.message &&
+              again.saved == run.saved && again.hasFile == run.hasFile,
+          "the same script ran differently");
+
+    const int code = run.code;
+    const std::string& message = run.message;
     if (code == sim::kFinished) {
         check(message.empty(), "a finished run wrote to standard error", message);
     } else {
@@ -82,11 +111,14 @@ void checkRun(std::string_view script) {
         check(n >= 1 && n <= lines, "not one error line for a line of the script", message);
     }
 
-    // What the game saved is one line in the file's own form.
-    std::ifstream saved(file, std::ios::binary);
-    if (saved) {
-        const std::string bytes{std::istreambuf_iterator<char>(saved), std::istreambuf_iterator<char>()};
-        check(highscore::format(highscore::parse(bytes)) == bytes, "game.dat was saved in another form", bytes);
+    // What the game saved is one line in the file's own form, and the one
+    // that the transcript shows last.
+    const std::optional<std::string_view> shown = lastSave(run.transcript);
+    check(run.hasFile == shown.has_value(), "game.dat and the save lines disagree");
+    if (run.hasFile) {
+        check(highscore::format(highscore::parse(run.saved)) == run.saved, "game.dat was saved in another form",
+              run.saved);
+        check(*shown == "save " + sim::quote(run.saved), "the last save line is not what game.dat holds", run.saved);
     }
 }
 
