@@ -3,9 +3,12 @@
 
 # What building and running the game needs.
 game_packages=(cmake ninja-build g++ qt6-base-dev qt6-multimedia-dev fonts-arphic-uming)
-# What the tests need on top: a display without a screen, real key presses,
-# clang with libFuzzer for the fuzzers.
-test_packages=(libgtest-dev libbenchmark-dev xvfb xauth xdotool clang libclang-rt-14-dev)
+# What the tests need on top: a display without a screen, real key presses.
+test_packages=(libgtest-dev libbenchmark-dev xvfb xauth xdotool)
+# Building the .deb (cpack -G DEB) and checking it and its menu entry.
+test_packages+=(dpkg-dev file lintian desktop-file-utils appstream x11-xserver-utils)
+# The fuzzers: clang with libFuzzer.
+test_packages+=(clang libclang-rt-14-dev)
 
 install_missing() {  # install_missing PACKAGE...
   local missing=() p

@@ -19,8 +19,11 @@ inline constexpr std::int64_t kMaxScore = 2147483647;
 HighScore parse(std::string_view bytes);
 
 // Reads the file; a missing, unreadable or non-regular file (a folder, a
-// FIFO, a dangling link) or one above 64 MiB reads as 0 and an empty name.
-// Never blocks on a FIFO and never throws.
+// FIFO, a device, a dangling link) reads as 0 and an empty name. A file
+// above 64 MiB is not read whole: it keeps its first two fields only when
+// they end within its first 64 KiB in plain ASCII, which no later byte can
+// change, and reads as 0 and an empty name otherwise. Never blocks on a FIFO
+// and never throws.
 HighScore read(const std::filesystem::path& file);
 
 // Removes what the one-line format cannot carry: double quotes, CR and LF.
@@ -40,6 +43,11 @@ struct SaveResult {
 // folder always holds the complete old or the complete new file. On failure
 // nothing is left behind and the old file is untouched. Prints nothing and
 // never throws; the caller reports `error`.
+// A link of the player's own is written through: the file it names (created
+// when the link dangles) is replaced and the link stays; a link that another
+// user owns makes the save fail. Only a regular file is replaced;
+// a folder, FIFO or device in its place makes the save fail. Temporary files
+// that a killed save left behind are removed once their process is gone.
 SaveResult write(const std::filesystem::path& file, const HighScore& record);
 
 }  // namespace quellon::highscore

@@ -9,8 +9,11 @@ int main(int argc, char** argv) {
     quellon::trace::event("main");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quellon"));
+    // Lets the desktop match the window to its menu entry and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.quellon.quellon"));
 
-    // game.dat and the sounds live in the program's folder.
+    // The sounds live in the program's folder, and so does game.dat unless
+    // that folder is read-only (see shell/game_file.h).
     const QString folder = QCoreApplication::applicationDirPath();
     quellon::Sounds sounds(folder);
     quellon::MainWindow window(std::filesystem::path(folder.toStdString()), sounds);

@@ -6,23 +6,36 @@
 #include <QWidget>
 
 #include <chrono>
+#include <cstdlib>
 #include <iostream>
 
+#include "shell/game_file.h"
 #include "shell/highscore.h"
 #include "shell/qt_text.h"
+#include "shell/seed.h"
 #include "shell/sounds.h"
 
 namespace quellon {
 namespace {
 
-std::uint64_t clockSeed() {
+std::uint64_t seed() {
+    const char* fixed = std::getenv("QUELLON_SEED");
+    if (fixed != nullptr) {
+        if (const auto s = seedFromText(fixed)) return *s;
+        std::cerr << "quellon: QUELLON_SEED is not a whole number; seeding from the clock\n";
+    }
     return static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
 }
 
 }  // namespace
 
 QtPlatform::QtPlatform(QWidget* window, std::filesystem::path folder, Sounds& sounds, BoxHook boxOpen)
-    : window_(window), folder_(std::move(folder)), sounds_(sounds), boxOpen_(std::move(boxOpen)), generator_(clockSeed()) {}
+    : window_(window),
+      folder_(std::move(folder)),
+      userFolder_(gamefile::userFolder()),
+      sounds_(sounds),
+      boxOpen_(std::move(boxOpen)),
+      generator_(seed()) {}
 
 template <typename Show>
 auto QtPlatform::modal(Show show) {
@@ -68,10 +81,10 @@ double QtPlatform::randomFraction() {
     return fractionFrom(generator_());
 }
 
-HighScore QtPlatform::loadHighScore() { return highscore::read(folder_ / "game.dat"); }
+HighScore QtPlatform::loadHighScore() { return highscore::read(gamefile::places(folder_, userFolder_).load); }
 
 bool QtPlatform::saveHighScore(const HighScore& record) {
-    const highscore::SaveResult saved = highscore::write(folder_ / "game.dat", record);
+    const highscore::SaveResult saved = gamefile::save(gamefile::places(folder_, userFolder_), record);
     if (!saved.ok) std::cerr << "quellon: " << saved.error << '\n';
     return saved.ok;
 }

@@ -1,5 +1,6 @@
 // The platform of the desktop game: Qt's modal boxes, the sounds, a clock-
-// seeded generator and game.dat in the program's folder.
+// seeded generator (QUELLON_SEED fixes it) and game.dat in the program's
+// folder, or in the player's data folder when the program's is read-only.
 #pragma once
 
 #include <filesystem>
@@ -36,6 +37,7 @@ private:
 
     QWidget* window_;
     std::filesystem::path folder_;
+    std::filesystem::path userFolder_;
     Sounds& sounds_;
     BoxHook boxOpen_;
     std::mt19937_64 generator_;

@@ -2,12 +2,14 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace quellon::text {
 namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+constexpr std::size_t kSlice = 4096;
 
 class Converter {
 public:
@@ -30,12 +32,20 @@ public:
         bool clean = true;
         char buffer[4096];
         while (inLeft > 0) {
+            // A slice at a time: each call's cost then stays bounded, also
+            // for checkers that look at the whole input on every call.
+            std::size_t slice = std::min(inLeft, kSlice);
+            const std::size_t sliced = slice;
             char* out = buffer;
             std::size_t outLeft = sizeof buffer;
-            const std::size_t rc = iconv(cd_, &in, &inLeft, &out, &outLeft);
+            const std::size_t rc = iconv(cd_, &in, &slice, &out, &outLeft);
             const int err = errno;
+            inLeft -= sliced - slice;
             sink(std::string_view(buffer, static_cast<std::size_t>(out - buffer)));
             if (rc != static_cast<std::size_t>(-1) || err == E2BIG) continue;
+            // A sequence cut by the slice's end, not by the input's: the next
+            // slice starts with it.
+            if (err == EINVAL && inLeft > slice) continue;
             clean = false;
             if (!bad(err)) break;
             ++in;

@@ -3,15 +3,19 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include "tests/support/unprivileged.h"
 
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <iterator>
 #include <set>
@@ -251,6 +255,37 @@ TEST(HighScoreParse, Encodings) {
     });
 }
 
+// Long names are converted in pieces; a character cut by a piece's end must
+// come out whole, wherever the cut falls.
+TEST(HighScoreParse, LongNamesKeepEveryCharacter) {
+    struct Case {
+        const char* what;
+        std::string unit;     // one character as stored
+        std::string decoded;  // the same in UTF-8
+    };
+    const Case cases[] = {
+        {"UTF-8, three bytes", kZhangSan.substr(0, 3), kZhangSan.substr(0, 3)},
+        {"UTF-8, four bytes", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+        {"GB18030, two bytes", "\xD5\xC5", kZhangSan.substr(0, 3)},
+        {"GB18030, four bytes", "\x81\x30\x81\x30", "\xC2\x80"},
+    };
+    for (const auto& c : cases) {
+        for (std::size_t pad = 0; pad < 4; ++pad) {
+            SCOPED_TRACE(std::string(c.what) + ", shifted by " + std::to_string(pad));
+            std::string bytes = "1,\"" + std::string(pad, 'a');
+            std::string name(pad, 'a');
+            for (int n = 0; n < 5000; ++n) {
+                bytes += c.unit;
+                name += c.decoded;
+            }
+            bytes += "\"\r\n";
+            const HighScore got = hs::parse(bytes);
+            EXPECT_EQ(got.score, 1);
+            EXPECT_TRUE(got.name == name) << got.name.size() << " bytes instead of " << name.size();
+        }
+    }
+}
+
 // ---------------------------------------------------------------- read
 
 TEST_F(HighScoreFileTest, ReadsWhatIsOnDisk) {
@@ -301,25 +336,65 @@ TEST_F(HighScoreFileTest, FifoDoesNotBlock) {
     EXPECT_EQ(got.name, "");
 }
 
-TEST_F(HighScoreFileTest, OversizedFileIsRefused) {
-    put(file_, "99,\"big\"\r\n");
-    std::error_code ec;
-    fs::resize_file(file_, std::uintmax_t{64} * 1024 * 1024 + 1, ec);  // sparse
-    ASSERT_FALSE(ec) << ec.message();
-    EXPECT_EQ(hs::read(file_).score, 0);
+// A file above the cap is not read whole; what its beginning decides stands.
+TEST_F(HighScoreFileTest, OversizedFileKeepsWhatItsBeginningDecides) {
+    constexpr std::uintmax_t kCap = std::uintmax_t{64} * 1024 * 1024;
+    struct Case {
+        const char* what;
+        std::string beginning;
+        std::uintmax_t size;  // the rest is NUL bytes, sparse
+        std::int64_t score;
+        std::string name;
+    };
+    const Case cases[] = {
+        {"at the cap, read whole", "99,\"big\"\r\n", kCap, 99, "big"},
+        {"at the cap, name runs on", "99,big", kCap, 99, "big" + std::string(kCap - 6, '\0')},
+        {"above, ASCII first line", "99,\"big\"\r\n", kCap + 1, 99, "big"},
+        {"above, unquoted fields", "  12 , ann \n", kCap + 1, 12, "ann"},
+        {"above, fields on two lines", "12\rann\r", kCap * 2, 12, "ann"},
+        {"above, name not ended within the beginning", "99,\"big", kCap + 1, 0, ""},
+        {"above, only one field", "99", kCap + 1, 0, ""},
+        {"above, name not ASCII", "99,\"" + kZhangSan + "\"\r\n", kCap + 1, 0, ""},
+        {"above, score not ASCII", "\xD5\xC5,\"a\"\r\n", kCap + 1, 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        put(file_, c.beginning);
+        std::error_code ec;
+        fs::resize_file(file_, c.size, ec);
+        ASSERT_FALSE(ec) << ec.message();
+        const HighScore got = hs::read(file_);
+        EXPECT_EQ(got.score, c.score);
+        EXPECT_EQ(got.name.size(), c.name.size());
+        EXPECT_TRUE(got.name == c.name);
+        fs::remove(file_);
+    }
+}
 
-    fs::resize_file(file_, std::uintmax_t{64} * 1024 * 1024, ec);
-    ASSERT_FALSE(ec) << ec.message();
-    const HighScore got = hs::read(file_);
-    EXPECT_EQ(got.score, 99);
-    EXPECT_EQ(got.name, "big");
+// /dev/zero and /dev/urandom never end: a link to one must neither hang the
+// load nor fill the memory.
+TEST_F(HighScoreFileTest, EndlessDevicesReadAsNothing) {
+    for (const char* device : {"/dev/zero", "/dev/urandom", "/dev/null"}) {
+        SCOPED_TRACE(device);
+        fs::remove(file_);
+        fs::create_symlink(device, file_);
+        const HighScore got = hs::read(file_);
+        EXPECT_EQ(got.score, 0);
+        EXPECT_EQ(got.name, "");
+    }
 }
 
 TEST_F(HighScoreFileTest, UnreadableFileReadsAsNothing) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root reads files whatever their mode";
+    if (const std::string why = quellon::testing::whyNoUnprivilegedUser(); !why.empty()) GTEST_SKIP() << why;
     put(file_, "120,\"abc\"\r\n");
     fs::permissions(file_, fs::perms::none);
-    EXPECT_EQ(hs::read(file_).score, 0);
+    ASSERT_EQ(quellon::testing::handOver(folder_), "");
+    EXPECT_EQ(quellon::testing::runUnprivileged([this]() -> std::string {
+                  const HighScore got = hs::read(file_);
+                  if (got.score != 0 || !got.name.empty()) return "read " + std::to_string(got.score) + " " + got.name;
+                  return {};
+              }),
+              "");
 }
 
 // ---------------------------------------------------------------- write
@@ -440,15 +515,174 @@ TEST_F(HighScoreFileTest, FailedWriteLeavesTheOldFileAlone) {
 }
 
 TEST_F(HighScoreFileTest, ReadOnlyFolderFailsAndKeepsTheOldFile) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root may write into a read-only folder";
+    if (const std::string why = quellon::testing::whyNoUnprivilegedUser(); !why.empty()) GTEST_SKIP() << why;
     put(file_, "77,\"old\"\r\n");
+    ASSERT_EQ(quellon::testing::handOver(folder_), "");
     fs::permissions(folder_, fs::perms(0555));
-    const hs::SaveResult saved = hs::write(file_, {1, "new"});
+    std::string error;
+    EXPECT_EQ(quellon::testing::runUnprivileged([this]() -> std::string {
+                  const hs::SaveResult saved = hs::write(file_, {1, "new"});
+                  if (saved.ok) return "saved into a read-only folder";
+                  if (saved.error.find("Permission denied") == std::string::npos) return "error: " + saved.error;
+                  return {};
+              }),
+              "");
     fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::add);
-    EXPECT_FALSE(saved.ok);
-    EXPECT_NE(saved.error.find("Permission denied"), std::string::npos) << saved.error;
     EXPECT_EQ(get(file_), "77,\"old\"\r\n");
     EXPECT_EQ(listing(), std::set<std::string>{"game.dat"});
+}
+
+// ---------------------------------------------------------------- links
+
+// A link the player made stays a link: the save replaces the file it names.
+TEST_F(HighScoreFileTest, SaveWritesThroughLinks) {
+    struct Case {
+        const char* what;
+        std::function<fs::path()> setUp;  // returns where the line must land
+    };
+    const Case cases[] = {
+        {"link to a file",
+         [this] {
+             put(folder_ / "real.dat", "5,\"old\"\r\n");
+             fs::create_symlink("real.dat", file_);
+             return folder_ / "real.dat";
+         }},
+        {"dangling link",
+         [this] {
+             fs::create_symlink("absendat", file_);
+             return folder_ / "absendat";
+         }},
+        {"link to a link in another folder",
+         [this] {
+             fs::create_directory(folder_ / "sub");
+             put(folder_ / "sub" / "real.dat", "5,\"old\"\r\n");
+             fs::create_symlink("real.dat", folder_ / "sub" / "hop.dat");
+             fs::create_symlink(folder_ / "sub" / "hop.dat", file_);
+             return folder_ / "sub" / "real.dat";
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder_);
+        fs::create_directory(folder_);
+        const fs::path lands = c.setUp();
+        const fs::path link = fs::read_symlink(file_);
+
+        const hs::SaveResult saved = hs::write(file_, {42, "linked"});
+        ASSERT_TRUE(saved.ok) << saved.error;
+        EXPECT_TRUE(fs::is_symlink(file_));
+        EXPECT_EQ(fs::read_symlink(file_), link);
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(lands)));
+        EXPECT_EQ(get(lands), "42,\"linked\"\r\n");
+        EXPECT_EQ(hs::read(file_).score, 42);
+        for (const auto& entry : fs::recursive_directory_iterator(folder_)) {
+            EXPECT_EQ(entry.path().filename().string().find(".new-"), std::string::npos) << entry.path();
+        }
+    }
+}
+
+// Only a regular file is ever replaced, wherever a link points.
+TEST_F(HighScoreFileTest, SaveRefusesWhatIsNotARegularFile) {
+    struct Case {
+        const char* what;
+        std::function<void()> setUp;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"FIFO", [this] { ASSERT_EQ(::mkfifo(file_.c_str(), 0600), 0); }, "not a regular file"},
+        {"link to a FIFO",
+         [this] {
+             ASSERT_EQ(::mkfifo((folder_ / "fifo").c_str(), 0600), 0);
+             fs::create_symlink("fifo", file_);
+         },
+         "not a regular file"},
+        {"link to a folder",
+         [this] {
+             fs::create_directory(folder_ / "dir");
+             fs::create_symlink("dir", file_);
+         },
+         "Is a directory"},
+        {"link to itself", [this] { fs::create_symlink("game.dat", file_); },
+         "Too many levels of symbolic links"},
+        {"link into a missing folder", [this] { fs::create_symlink("gone/game.dat", file_); },
+         "No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder_);
+        fs::create_directory(folder_);
+        c.setUp();
+        const std::set<std::string> before = listing();
+        const auto type = fs::symlink_status(file_).type();
+
+        const hs::SaveResult saved = hs::write(file_, {42, "x"});
+        EXPECT_FALSE(saved.ok);
+        EXPECT_NE(saved.error.find(file_.string()), std::string::npos) << saved.error;
+        EXPECT_NE(saved.error.find(c.reason), std::string::npos) << saved.error;
+        EXPECT_EQ(fs::symlink_status(file_).type(), type);
+        EXPECT_EQ(listing(), before);
+    }
+}
+
+// A link that someone else planted must not aim root's save at a file of
+// their choosing; the file it names stays as it was.
+TEST_F(HighScoreFileTest, LinkOfAnotherUserIsNotFollowed) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can make a link that another user owns";
+    put(folder_ / "precious", "not a score\n");
+    fs::create_symlink("precious", file_);
+    ASSERT_EQ(::lchown(file_.c_str(), quellon::testing::kNobody, quellon::testing::kNogroup), 0);
+
+    const hs::SaveResult saved = hs::write(file_, {42, "x"});
+    EXPECT_FALSE(saved.ok);
+    EXPECT_NE(saved.error.find("another user"), std::string::npos) << saved.error;
+    EXPECT_EQ(get(folder_ / "precious"), "not a score\n");
+    EXPECT_TRUE(fs::is_symlink(file_));
+    EXPECT_EQ(listing(), (std::set<std::string>{"game.dat", "precious"}));
+}
+
+// ---------------------------------------------------------------- leftovers
+
+// A pid that belonged to a process that has ended.
+pid_t deadPid() {
+    const pid_t pid = ::fork();
+    if (pid == 0) ::_exit(0);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return pid;
+}
+
+// A save killed before its rename leaves its temporary file; the next save
+// removes it, and nothing that a running save or the player owns.
+TEST_F(HighScoreFileTest, NextSaveRemovesWhatAKilledSaveLeft) {
+    const std::string dead = std::to_string(deadPid());
+    const std::string alive = std::to_string(::getppid());
+    const std::set<std::string> stale = {
+        "game.dat.new-" + dead + "-0",
+        "game.dat.new-" + dead + "-17",
+    };
+    const std::set<std::string> kept = {
+        "game.dat.new-" + alive + "-0",     // a save running in another game
+        "game.dat.new-" + dead + "-x",      // not a name we make
+        "game.dat.new-" + dead,             //
+        "game.dat.new-" + dead + "-1-2",    //
+        "game.dat.new--1",                  //
+        "other.dat.new-" + dead + "-0",     // not ours
+        "game.dat.old",                     //
+        "game.dat.new-" + dead + "-3.bak",  //
+    };
+    for (const auto& name : stale) put(folder_ / name, "10,\"half");
+    for (const auto& name : kept) put(folder_ / name, "mine");
+    fs::create_directory(folder_ / ("game.dat.new-" + dead + "-5"));  // a folder is never removed
+    put(file_, "5,\"old\"\r\n");
+
+    const hs::SaveResult saved = hs::write(file_, {6, "new"});
+    ASSERT_TRUE(saved.ok) << saved.error;
+    EXPECT_EQ(get(file_), "6,\"new\"\r\n");
+    std::set<std::string> expected = kept;
+    expected.insert("game.dat");
+    expected.insert("game.dat.new-" + dead + "-5");
+    EXPECT_EQ(listing(), expected);
+    for (const auto& name : kept) EXPECT_EQ(get(folder_ / name), "mine") << name;
 }
 
 }  // namespace
