@@ -75,6 +75,20 @@ void checkFile(std::string_view bytes) {
     int entries = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir.path())) ++entries;
     check(entries == 1, "write() left a file behind");
+
+    // The same bytes at the start of a file too big to read whole (sparse,
+    // so the rest reads as NULs): it keeps its fields only when nothing
+    // further on could change them, or reads as nothing.
+    const fs::path big = dir.path() / "big.dat";
+    {
+        std::ofstream out(big, std::ios::binary);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    fs::resize_file(big, std::uintmax_t{64} * 1024 * 1024 + 1);
+    const HighScore head = highscore::read(big);
+    // NULs delimit nothing, so one stands for all of them.
+    const HighScore whole = highscore::parse(std::string(bytes) + '\0');
+    check(sameRecord(head, HighScore{}) || sameRecord(head, whole), "a big file's beginning was misread");
 }
 
 }  // namespace
