@@ -27,7 +27,7 @@ seeds = {
     # game.dat holds 5,a"b; the program quits and starts again to read it.
     "file_name": stream(QUIT + [243] + NEW + ticks(1500) + key(0) * 3, front=b'5,a"b\\x'),
     # Saves fail from the start; a second game over after the toggle saves again.
-    "save_fails": stream([245] + NEW + ticks(800) + [225, 0] + ticks(800) + [245]),
+    "save_fails": stream([245] + NEW + ticks(1500) + [245] + NEW + ticks(1500)),
     # Characters that are no command, and ticks of timers 19 and none.
     "keys_anywhere": stream(NEW + sum(([190, 0x34, 0, 0, 0, 0] + [190, 0x42, 0x56, 0, 0] + key(3)
                                        + [100, 19] + [100, 0] for _ in range(40)), [])),
