@@ -7,6 +7,8 @@ game_packages=(cmake ninja-build g++ qt6-base-dev qt6-multimedia-dev fonts-arphi
 test_packages=(libgtest-dev libbenchmark-dev xvfb xauth xdotool x11-utils)
 # Building the .deb (cpack -G DEB) and checking it and its menu entry.
 test_packages+=(dpkg-dev file lintian desktop-file-utils appstream x11-xserver-utils)
+# The fuzzers: clang with libFuzzer.
+test_packages+=(clang libclang-rt-14-dev)
 
 install_missing() {  # install_missing PACKAGE...
   local missing=() p

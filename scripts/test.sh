@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Quellon twice (plain, and with ASan and
-# UBSan) and runs every test headless in both builds.
+# UBSan) and runs every test headless in both builds; then builds the
+# fuzzers with clang and runs each for a while.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -10,11 +11,22 @@ source scripts/setup.sh
 install_missing "${game_packages[@]}" "${test_packages[@]}"
 build build -DQUELLON_BUILD_TESTS=ON
 build build-asan -DCMAKE_BUILD_TYPE=Debug -DQUELLON_SANITIZE=ON -DQUELLON_BUILD_BENCH=OFF
+dirs=(build build-asan)
+# The fuzzers, for QUELLON_FUZZ_SECONDS each, where clang can link libFuzzer.
+if command -v clang++ >/dev/null &&
+   echo 'extern "C" int LLVMFuzzerTestOneInput(const char*, unsigned long) { return 0; }' |
+     clang++ -x c++ -fsanitize=fuzzer -o /dev/null - 2>/dev/null; then
+  build build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DQUELLON_FUZZ=ON -DQUELLON_BUILD_TESTS=OFF \
+    -DQUELLON_BUILD_WINDOW=OFF -DQUELLON_BUILD_BENCH=OFF -DQUELLON_FUZZ_SECONDS="${QUELLON_FUZZ_SECONDS:-30}"
+  dirs+=(build-fuzz)
+else
+  echo "== no clang with libFuzzer: the fuzzers do not run"
+fi
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 status=0
-for dir in build build-asan; do
+for dir in "${dirs[@]}"; do
   echo "== tests in $dir"
   ctest --test-dir "$dir" --output-on-failure --parallel "$jobs" || status=1
 done

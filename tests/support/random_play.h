@@ -10,34 +10,9 @@
 
 #include "game/engine.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/invariants.h"
 
 namespace quellon::test {
-
-struct Violation {
-    std::uint64_t event;
-    std::string what;
-};
-
-// What must hold after every event, or an empty text.
-inline std::string checkInvariants(const GameState& s, const FakePlatform& platform) {
-    if (s.fallRow != s.paintRow) return "fallRow differs from paintRow";
-    for (int i = 0; i < 22 * kColumns; ++i) {
-        const Mark m = s.board.mark(i);
-        if (m != Mark::Free && m != Mark::Occupied) return "cell " + std::to_string(i) + " has no mark";
-    }
-    for (int i = 22 * kColumns; i < kCells; ++i) {
-        if (s.board.mark(i) != Mark::Empty) return "hidden cell " + std::to_string(i) + " was marked";
-    }
-    if (enabledTimerCount(s) > 1) return "several drop timers enabled";
-    if (s.board.strayAccesses() != 0) return "a cell outside the board was addressed";
-    for (char c : platform.stored.name) {
-        if (c == '"' || c == '\r' || c == '\n') return "a stored name holds a quote or line break";
-    }
-    if (s.score.empty() || s.score.find_first_not_of("0123456789") != std::string::npos) {
-        return "score caption is not a whole number: " + s.score;
-    }
-    return {};
-}
 
 class RandomPlayer {
 public:
