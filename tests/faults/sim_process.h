@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -62,6 +63,8 @@ inline pid_t startSim(const std::string& sim, const std::filesystem::path& dir, 
         }
     }
     ::execv(sim.c_str(), const_cast<char* const*>(argv.data()));
+    constexpr std::string_view kNoStart = "the program could not be started\n";
+    (void)!::write(2, kNoStart.data(), kNoStart.size());
     ::_exit(127);
 }
 
@@ -88,8 +91,16 @@ inline int waitSim(pid_t pid, std::chrono::milliseconds limit, bool* timedOut = 
 inline SimResult runSim(const std::filesystem::path& dir, const std::filesystem::path& script,
                         const std::filesystem::path& scratch, bool unprivileged = false) {
     SimResult result;
-    const pid_t pid = startSim(QUELLON_SIM, dir, script, scratch / "out", scratch / "err",
-                               unprivileged);
+    // A user without privileges may not reach the build tree (below a home
+    // folder of mode 700, say), so that user runs a copy in the scratch folder.
+    std::filesystem::path sim = QUELLON_SIM;
+    if (unprivileged) {
+        const std::filesystem::path copy = scratch / sim.filename();
+        std::error_code ec;
+        std::filesystem::copy_file(sim, copy, std::filesystem::copy_options::skip_existing, ec);
+        sim = copy;
+    }
+    const pid_t pid = startSim(sim.string(), dir, script, scratch / "out", scratch / "err", unprivileged);
     if (pid < 0) return result;
     bool timedOut = false;
     result.status = waitSim(pid, std::chrono::seconds(60), &timedOut);
