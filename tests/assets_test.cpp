@@ -123,9 +123,8 @@ TEST(Sound, LengthLoudnessAndShape) {
 class MakeSounds : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "quellon-sounds-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
+        root_ = quellon::testing::scratchFolder("sounds");
+        ASSERT_FALSE(root_.empty());
     }
     void TearDown() override {
         std::error_code ec;

@@ -67,9 +67,8 @@ protected:
     static constexpr uid_t kNobody = 65534;
 
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "quellon-gf-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
+        root_ = quellon::testing::scratchFolder("gf");
+        ASSERT_FALSE(root_.empty());
         fs::permissions(root_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                    fs::perms::others_read | fs::perms::others_exec);
         program_ = root_ / "program";

@@ -54,9 +54,8 @@ std::string hex(std::string_view bytes) {
 class HighScoreFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "quellon-hs-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
+        folder_ = quellon::testing::scratchFolder("hs");
+        ASSERT_FALSE(folder_.empty());
         file_ = folder_ / "game.dat";
     }
 

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "tests/faults/sim_process.h"
+#include "tests/support/files.h"
 #include "tests/support/unprivileged.h"
 
 namespace fs = std::filesystem;
@@ -97,9 +98,8 @@ bool device(const fs::path& path, unsigned minor) {
 class FileFaults : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "quellon-faults-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
+        root_ = qt::scratchFolder("faults");
+        ASSERT_FALSE(root_.empty());
         // Open to the unprivileged runs: they read the script from here.
         fs::permissions(root_, fs::perms(0755));
         scratch_ = root_ / "scratch";

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "tests/faults/sim_process.h"
+#include "tests/support/files.h"
 
 namespace fs = std::filesystem;
 namespace qt = quellon::testing;
@@ -60,9 +61,8 @@ TEST(SaveKill, FileIsAlwaysTheCompleteOldOrNewLine) {
     std::mt19937_64 random(seed);
     std::cout << "seed " << seed << " (QUELLON_KILL_SEED=" << seed << " repeats these moments)\n";
 
-    std::string pattern = (fs::temp_directory_path() / "quellon-kill-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    const fs::path root = pattern;
+    const fs::path root = qt::scratchFolder("kill");
+    ASSERT_FALSE(root.empty());
     const fs::path dir = root / "game";
     const fs::path scratch = root / "scratch";
     fs::create_directories(dir);

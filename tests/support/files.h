@@ -1,6 +1,8 @@
 // Whole files in and out, for tests that set up real folders.
 #pragma once
 
+#include <stdlib.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -21,6 +23,14 @@ inline bool writeFile(const std::filesystem::path& path, std::string_view bytes)
 inline std::string readFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A new, empty folder of its own under the system's temporary folder, named
+// after `tag`; empty when none could be made.
+inline std::filesystem::path scratchFolder(std::string_view tag) {
+    std::string pattern = (std::filesystem::temp_directory_path() / ("quellon-" + std::string(tag) + "-XXXXXX")).string();
+    if (::mkdtemp(pattern.data()) == nullptr) return {};
+    return pattern;
 }
 
 }  // namespace quellon::testing
