@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <limits>
 
-#include "input/keys.h"
+#include "game/keys.h"
 
 namespace quellon::bench {
 
@@ -146,9 +146,8 @@ std::optional<GameState> barOverFourRows(Game& game) {
     const int first = enabledTimer(s).value_or(1);
     for (int k : orientation(first).cells) s.board.setColour(*s.anchor + k, Colour::Face);
     s.timer(first).setEnabled(false);
-    constexpr int kBar = 3;
-    const Kind& bar = kindInfo(kBar);
-    s.kind = kBar;
+    const Kind& bar = kindInfo(Shape::Bar);
+    s.kind = number(Shape::Bar);
     s.turn3 = 0;
     s.anchor = 3;
     s.fallRow = 1;

@@ -15,7 +15,7 @@
 
 #include "fuzz/checks.h"
 #include "game/engine.h"
-#include "shell/highscore.h"
+#include "highscore/store.h"
 #include "sim/transcript.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/invariants.h"

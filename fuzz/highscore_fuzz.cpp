@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "fuzz/checks.h"
-#include "shell/highscore.h"
-#include "shell/text.h"
+#include "highscore/store.h"
+#include "highscore/utf8.h"
 
 namespace quellon::fuzz {
 namespace {
@@ -30,7 +30,7 @@ void checkBytes(std::string_view bytes) {
 
     // The encoding is chosen on the whole file, so the two tests must agree.
     const bool utf8 = wellFormedUtf8(bytes);
-    check(text::isValidUtf8(bytes) == utf8, "UTF-8 tests disagree");
+    check(utf8::isValid(bytes) == utf8, "UTF-8 tests disagree");
     // A UTF-8 file is read as it is: the name is some of its own bytes.
     if (utf8) check(bytes.find(record.name) != std::string_view::npos, "name is not in the file", record.name);
 
@@ -51,7 +51,7 @@ void checkBytes(std::string_view bytes) {
     const std::string line = highscore::format(record);
     const HighScore again = highscore::parse(line);
     check(again.score == record.score, "the written score reads back otherwise", line);
-    check(again.name == highscore::cleanName(record.name), "the written name reads back otherwise", line);
+    check(again.name == cleanName(record.name), "the written name reads back otherwise", line);
     check(highscore::format(again) == line, "a rewritten file differs", line);
 }
 
@@ -71,7 +71,7 @@ void checkFile(std::string_view bytes) {
     const highscore::SaveResult saved = highscore::write(file, record);
     check(saved.ok, "write() failed", saved.error);
     const HighScore back = highscore::read(file);
-    check(back.score == record.score && back.name == highscore::cleanName(record.name), "a saved record reads back otherwise");
+    check(back.score == record.score && back.name == cleanName(record.name), "a saved record reads back otherwise");
     int entries = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir.path())) ++entries;
     check(entries == 1, "write() left a file behind");

@@ -19,8 +19,8 @@ shift 2
 name=$(basename "$fuzzer")
 # A script line may be long; a game.dat or an event stream needs less.
 options=(-timeout=10 -rss_limit_mb=2048 -max_len=8192 -print_final_stats=1)
-# fuzz/corpus/NAME has its words, if any, in fuzz/NAME.dict.
-dict=$(dirname "$(dirname "$seeds")")/$(basename "$seeds").dict
+# fuzz_NAME has its words, if any, in fuzz/NAME.dict.
+dict=$(dirname "${BASH_SOURCE[0]}")/${name#fuzz_}.dict
 [ -f "$dict" ] && options+=(-dict="$dict")
 
 if [ -n "$keep" ]; then

@@ -14,7 +14,7 @@
 #include <variant>
 
 #include "fuzz/checks.h"
-#include "shell/highscore.h"
+#include "highscore/store.h"
 #include "sim/runner.h"
 #include "sim/script.h"
 #include "sim/transcript.h"

@@ -12,8 +12,16 @@ namespace quellon {
 inline constexpr int kKinds = 7;
 inline constexpr int kOrientations = 19;
 
+// The seven shapes, numbered as the window variable `kind` holds them.
+enum class Shape : int { T = 1, Square, Bar, S, Z, L, J };
+
+inline constexpr std::array<Shape, kKinds> kShapes{Shape::T, Shape::Square, Shape::Bar, Shape::S,
+                                                   Shape::Z, Shape::L,      Shape::J};
+
+constexpr int number(Shape shape) { return static_cast<int>(shape); }
+
 struct Orientation {
-    int kind;
+    Shape shape;
     // The four cells, in the order the drop step records them.
     std::array<int, 4> cells;
     // The cells that a move one row down newly enters.
@@ -36,28 +44,30 @@ struct Orientation {
 };
 
 // Indexed by orientation number - 1.
+// clang-format off
 inline constexpr std::array<Orientation, kOrientations> kOrientationTable{{
-    //  kind  cells              landing             n  bound strict sweep left right
-    {1, {0, 1, 2, 12},     {0, 2, 12, 0},      3, 12, true,  3,  0,  2},   // 1
-    {1, {0, 1, -10, 12},   {0, 12, 0, 0},      2, 12, false, 3,  0,  1},   // 2
-    {1, {0, 1, 2, -10},    {0, 1, 2, 0},       3, 2,  false, 3,  0,  2},   // 3
-    {2, {0, 1, 11, 12},    {11, 12, 0, 0},     2, 12, false, 3,  0,  1},   // 4
-    {3, {0, 1, 2, 3},      {0, 1, 2, 3},       4, 0,  true,  3,  0,  3},   // 5
-    {3, {0, 11, 22, 33},   {33, 0, 0, 0},      1, 33, false, 33, 0,  0},   // 6
-    {1, {12, 1, 2, -10},   {2, 12, 0, 0},      2, 12, false, 3,  1,  2},   // 7
-    {4, {0, 11, 12, 23},   {11, 23, 0, 0},     2, 0,  true,  23, 0,  1},   // 8
-    {4, {1, 2, 11, 12},    {2, 11, 12, 0},     3, 0,  true,  23, 0,  2},   // 9
-    {5, {0, 11, 10, 21},   {11, 21, 0, 0},     2, 0,  true,  11, -1, 0},   // 10
-    {5, {-1, 11, 10, -2},  {-2, 10, 11, 0},    3, 0,  true,  22, -2, 11},  // 11
-    {6, {0, 1, 2, 11},     {1, 2, 11, 0},      3, 12, false, 3,  0,  2},   // 12
-    {6, {0, 1, 23, 12},    {0, 23, 0, 0},      2, 23, false, 23, 0,  1},   // 13
-    {6, {10, 11, 12, 1},   {10, 11, 12, 0},    3, 10, false, 3,  10, 1},   // 14
-    {6, {1, 12, 23, 24},   {23, 24, 0, 0},     2, 23, false, 24, 1,  2},   // 15
-    {7, {0, 1, 2, 13},     {0, 1, 13, 0},      3, 13, false, 3,  0,  2},   // 16
-    {7, {0, 1, 11, 22},    {1, 22, 0, 0},      2, 22, false, 23, 0,  1},   // 17
-    {7, {13, 11, 12, 0},   {11, 12, 13, 0},    3, 11, false, 3,  0,  2},   // 18
-    {7, {0, 11, 22, 21},   {21, 22, 0, 0},     2, 21, false, 24, -1, 0},   // 19
+    //  shape       cells              landing             n  bound strict sweep left right
+    {Shape::T,      {0, 1, 2, 12},     {0, 2, 12, 0},      3, 12, true,  3,  0,  2},   // 1
+    {Shape::T,      {0, 1, -10, 12},   {0, 12, 0, 0},      2, 12, false, 3,  0,  1},   // 2
+    {Shape::T,      {0, 1, 2, -10},    {0, 1, 2, 0},       3, 2,  false, 3,  0,  2},   // 3
+    {Shape::Square, {0, 1, 11, 12},    {11, 12, 0, 0},     2, 12, false, 3,  0,  1},   // 4
+    {Shape::Bar,    {0, 1, 2, 3},      {0, 1, 2, 3},       4, 0,  true,  3,  0,  3},   // 5
+    {Shape::Bar,    {0, 11, 22, 33},   {33, 0, 0, 0},      1, 33, false, 33, 0,  0},   // 6
+    {Shape::T,      {12, 1, 2, -10},   {2, 12, 0, 0},      2, 12, false, 3,  1,  2},   // 7
+    {Shape::S,      {0, 11, 12, 23},   {11, 23, 0, 0},     2, 0,  true,  23, 0,  1},   // 8
+    {Shape::S,      {1, 2, 11, 12},    {2, 11, 12, 0},     3, 0,  true,  23, 0,  2},   // 9
+    {Shape::Z,      {0, 11, 10, 21},   {11, 21, 0, 0},     2, 0,  true,  11, -1, 0},   // 10
+    {Shape::Z,      {-1, 11, 10, -2},  {-2, 10, 11, 0},    3, 0,  true,  22, -2, 11},  // 11
+    {Shape::L,      {0, 1, 2, 11},     {1, 2, 11, 0},      3, 12, false, 3,  0,  2},   // 12
+    {Shape::L,      {0, 1, 23, 12},    {0, 23, 0, 0},      2, 23, false, 23, 0,  1},   // 13
+    {Shape::L,      {10, 11, 12, 1},   {10, 11, 12, 0},    3, 10, false, 3,  10, 1},   // 14
+    {Shape::L,      {1, 12, 23, 24},   {23, 24, 0, 0},     2, 23, false, 24, 1,  2},   // 15
+    {Shape::J,      {0, 1, 2, 13},     {0, 1, 13, 0},      3, 13, false, 3,  0,  2},   // 16
+    {Shape::J,      {0, 1, 11, 22},    {1, 22, 0, 0},      2, 22, false, 23, 0,  1},   // 17
+    {Shape::J,      {13, 11, 12, 0},   {11, 12, 13, 0},    3, 11, false, 3,  0,  2},   // 18
+    {Shape::J,      {0, 11, 22, 21},   {21, 22, 0, 0},     2, 21, false, 24, -1, 0},   // 19
 }};
+// clang-format on
 
 constexpr const Orientation& orientation(int n) { return kOrientationTable[static_cast<std::size_t>(n - 1)]; }
 
@@ -87,7 +97,7 @@ struct Kind {
     std::array<Turn, 4> turns;
 };
 
-// Indexed by kind - 1.
+// Indexed by kind - 1, in the order of Shape.
 inline constexpr std::array<Kind, kKinds> kKindTable{{
     {1, 1, 4, {{
         {7, 1, {-10}, 1, {0}, 1},
@@ -122,7 +132,7 @@ inline constexpr std::array<Kind, kKinds> kKindTable{{
     }}},
 }};
 
-constexpr const Kind& kindInfo(int kind) { return kKindTable[static_cast<std::size_t>(kind - 1)]; }
+constexpr const Kind& kindInfo(Shape shape) { return kKindTable[static_cast<std::size_t>(number(shape) - 1)]; }
 
 // The preview (4 columns by 3 rows) of each next-kind id, that is kind - 1.
 inline constexpr std::array<std::array<int, 4>, kKinds> kPreviewPatterns{{

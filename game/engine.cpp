@@ -1,6 +1,6 @@
 #include "game/engine.h"
 
-#include "input/keys.h"
+#include "game/keys.h"
 
 namespace quellon {
 namespace {
@@ -23,10 +23,10 @@ void Engine::menu(MenuCommand command) {
     Busy busy(busy_);
     switch (command) {
         case MenuCommand::New: game_.newGame(); break;
-        case MenuCommand::Level1: game_.setSpeed(450); break;
-        case MenuCommand::Level2: game_.setSpeed(350); break;
-        case MenuCommand::Level3: game_.setSpeed(250); break;
-        case MenuCommand::Level4: game_.setSpeed(150); break;
+        case MenuCommand::Level1: game_.setSpeed(kLevelSpeeds[0]); break;
+        case MenuCommand::Level2: game_.setSpeed(kLevelSpeeds[1]); break;
+        case MenuCommand::Level3: game_.setSpeed(kLevelSpeeds[2]); break;
+        case MenuCommand::Level4: game_.setSpeed(kLevelSpeeds[3]); break;
         case MenuCommand::About: game_.about(); break;
         case MenuCommand::Key: game_.keyHelp(); break;
         case MenuCommand::Quit:

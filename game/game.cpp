@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cmath>
 
-#include "shell/highscore.h"
 
 namespace quellon {
 namespace {
@@ -75,9 +74,7 @@ void Game::loadStep() {
     setCaption(s_.best, s_.topScore);
     s_.turn1 = 0;
     for (int i = 0; i <= kLastBoardCell; ++i) s_.board.setMark(i, Mark::Free);
-    s_.scratch.scanCell = kLastBoardCell + 1;
     for (int i = kFirstFloorCell; i <= kLastFloorCell; ++i) s_.board.setMark(i, Mark::Occupied);
-    s_.scratch.floorCell = kLastFloorCell + 1;
 }
 
 void Game::restartWindow() {
@@ -94,7 +91,7 @@ void Game::newGame() {
         restartWindow();
         s_.speed = chosen;
     }
-    spawn(1);
+    spawn(Shape::T);
 }
 
 void Game::setSpeed(std::int16_t milliseconds) { s_.speed = milliseconds; }
@@ -112,22 +109,21 @@ void Game::endProgram() {
     platform_.endProgram();
 }
 
-void Game::spawn(int kind) {
+void Game::spawn(Shape shape) {
     s_.draw = drawWhole(platform_.randomFraction(), 7.0, 0.0, 0, kKinds - 1);
     s_.nextKind = s_.draw;
     s_.preview.fill(Colour::Face);
-    s_.scratch.previewCell = kPreviewCells;
     for (int cell : kPreviewPatterns[static_cast<std::size_t>(*s_.draw)]) {
         s_.preview[static_cast<std::size_t>(cell)] = Colour::Red;
     }
 
-    s_.kind = kind;
-    s_.setTurnCount(kind, 0);
+    s_.kind = number(shape);
+    s_.setTurnCount(shape, 0);
     s_.fallRow = 1;
     s_.paintRow = 1;
-    s_.anchor = kind == 1 ? drawWhole(platform_.randomFraction(), 9.0, 11.0, 11, 19) : 3;
+    s_.anchor = shape == Shape::T ? drawWhole(platform_.randomFraction(), 9.0, 11.0, 11, 19) : 3;
 
-    const Kind& info = kindInfo(kind);
+    const Kind& info = kindInfo(shape);
     for (int offset : orientation(info.spawnOrientation).cells) {
         s_.board.setColour(*s_.anchor + offset, Colour::Red);
     }
@@ -138,6 +134,7 @@ void Game::spawn(int kind) {
 
 TickOutcome Game::dropStep(int n) {
     const Orientation& o = orientation(n);
+    // Kept from the original, though timer 1 never runs while a piece turned to 5 falls.
     if (n == 5) s_.timer(1).setEnabled(false);
 
     const std::int64_t anchor = value(s_.anchor);
@@ -158,7 +155,6 @@ TickOutcome Game::dropStep(int n) {
         for (int k : o.cells) s_.board.setColour(anchor + k + 11 * (fallRow - 1), Colour::Face);
         const std::int64_t sweepEnd = anchor + o.sweepLimit + 11 * fallRow;
         s_.board.blankUnmarked(sweepEnd);
-        s_.scratch.sweepCell = std::max<std::int64_t>(sweepEnd + 1, 0);
         for (std::size_t i = 0; i < o.cells.size(); ++i) {
             const std::int64_t cell = anchor + o.cells[i] + 11 * paintRow;
             s_.board.setColour(cell, Colour::Red);
@@ -178,7 +174,7 @@ TickOutcome Game::dropStep(int n) {
     vanish();
     dead();
     if (ended_) return TickOutcome::Locked;
-    spawn(static_cast<int>(value(s_.nextKind)) + 1);
+    spawn(static_cast<Shape>(value(s_.nextKind) + 1));
     return TickOutcome::Locked;
 }
 
@@ -186,55 +182,45 @@ void Game::recover() {
     for (int i = kFirstClearedRow * kColumns; i <= kLastBoardCell; ++i) {
         if (s_.board.occupied(i)) s_.board.setColour(i, Colour::Red);
     }
-    s_.scratch.scanCell = kLastBoardCell + 1;
 }
 
 void Game::vanish() {
     Board& board = s_.board;
     for (int row = kFirstClearedRow; row <= kLastClearedRow; ++row) {
         const int first = row * kColumns;
-        s_.scratch.scanCell = first;
         bool gap = false;
         for (int c = 0; c < kColumns; ++c) {
             if (markValue(board.mark(first + c)) == 0) gap = true;
         }
-        s_.scratch.scanCol = kColumns;
-        s_.scratch.rowHasGap = gap ? 1 : 0;
         if (gap) continue;
 
         // Everything above moves down one row; row 2 takes a copy of row 1.
         for (int t = row; t >= kFirstClearedRow; --t) {
-            s_.scratch.shiftRow = t * kColumns;
             for (int c = 0; c < kColumns; ++c) {
                 const int to = t * kColumns + c;
                 board.setMark(to, board.mark(to - kColumns));
                 board.setColour(to, board.colour(to - kColumns));
             }
-            s_.scratch.shiftCol = kColumns;
         }
-        s_.scratch.shiftRow = (kFirstClearedRow - 1) * kColumns;
         platform_.playSound(kClearSound);
         setCaption(s_.score, captionValue(s_.score) + kRowScore);
     }
-    s_.scratch.scanCell = (kLastClearedRow + 1) * kColumns;
 }
 
 void Game::dead() {
     for (int cell = 0; cell < kColumns; ++cell) {
-        s_.scratch.topCell = cell;
         if (s_.board.colour(cell) == Colour::Red) {
             gameOver();
             if (ended_) return;
         }
     }
-    s_.scratch.topCell = kColumns;
 }
 
 void Game::gameOver() {
     if (captionValue(s_.best) < captionValue(s_.score)) {
         platform_.playSound(kRecordSound);
         const std::optional<std::string> typed = platform_.inputBox(kNamePrompt);
-        s_.topName = highscore::cleanName(typed.value_or(std::string()));
+        s_.topName = cleanName(typed.value_or(std::string()));
         setCaption(s_.best, captionValue(s_.score));
     }
     setCaption(s_.score, 0);
@@ -242,7 +228,6 @@ void Game::gameOver() {
     platform_.saveHighScore({s_.topScore, s_.topName});
 
     const Answer answer = platform_.messageBox({kLoseTitle, kLoseText, Buttons::YesNo, Icon::None});
-    s_.scratch.loseAnswer = static_cast<int>(answer);
     if (answer == Answer::Yes) {
         restartWindow();
     } else {

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "game/state.h"
-#include "shell/platform.h"
+#include "game/platform.h"
 
 namespace quellon {
 
@@ -40,7 +40,7 @@ public:
 private:
     void buildWindow();
     void loadStep();
-    void spawn(int kind);
+    void spawn(Shape shape);
     void recover();
     void vanish();
     void dead();

@@ -7,23 +7,24 @@ namespace quellon {
 
 namespace {
 
-// The counters that are whole numbers, by kind; kind 2 has none, kind 7's is 16 bits.
+// The counters that are whole numbers, in the order of Shape; the square has
+// none, and the J's is 16 bits wide.
 constexpr Number GameState::*kWholeCounters[kKinds] = {
     &GameState::turn1, nullptr, &GameState::turn3, &GameState::turn4, &GameState::turn5, &GameState::turn6, nullptr,
 };
 
 }  // namespace
 
-std::int64_t GameState::turnCount(int kind) const {
-    if (kind == 7) return turn7;
-    const auto counter = kWholeCounters[static_cast<std::size_t>(kind - 1)];
+std::int64_t GameState::turnCount(Shape shape) const {
+    if (shape == Shape::J) return turn7;
+    const auto counter = kWholeCounters[static_cast<std::size_t>(number(shape) - 1)];
     return counter ? value(this->*counter) : 0;
 }
 
-void GameState::setTurnCount(int kind, std::int64_t count) {
-    if (kind == 7) {
+void GameState::setTurnCount(Shape shape, std::int64_t count) {
+    if (shape == Shape::J) {
         turn7 = static_cast<std::int16_t>(count);
-    } else if (const auto counter = kWholeCounters[static_cast<std::size_t>(kind - 1)]) {
+    } else if (const auto counter = kWholeCounters[static_cast<std::size_t>(number(shape) - 1)]) {
         this->*counter = count;
     }
 }

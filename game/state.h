@@ -17,7 +17,9 @@ inline constexpr int kCells = kColumns * kRows;  // 264
 inline constexpr int kVisibleRows = 20;
 inline constexpr int kPreviewCells = 12;
 inline constexpr int kDropTimers = kOrientations;
-inline constexpr int kStartSpeed = 350;
+// The drop periods of the four levels, in milliseconds; a new window starts at level 2.
+inline constexpr std::array<std::int16_t, 4> kLevelSpeeds{450, 350, 250, 150};
+inline constexpr int kStartSpeed = kLevelSpeeds[1];
 
 // A cell's occupancy mark is a text: "1", "0", or empty in the rows that are
 // never marked. Only "1" counts as occupied; "0" and empty both read as 0.
@@ -110,7 +112,7 @@ struct GameState {
     Number nextKind;  // the previewed kind - 1
     Number draw;
 
-    // Rotation counters; kind 2 has none. turn7 is 16 bits wide.
+    // Rotation counters, one per shape but the square; turn7 (the J) is 16 bits wide.
     Number turn1;
     Number turn3;
     Number turn4;
@@ -118,29 +120,15 @@ struct GameState {
     Number turn6;
     std::int16_t turn7 = 0;
 
-    // The rotation counter of a kind; the square has none (reads 0, writes
+    // The rotation counter of a shape; the square has none (reads 0, writes
     // are dropped). turn7 takes the value as a 16-bit integer.
-    std::int64_t turnCount(int kind) const;
-    void setTurnCount(int kind, std::int64_t count);
+    std::int64_t turnCount(Shape shape) const;
+    void setTurnCount(Shape shape, std::int64_t count);
 
     std::int16_t speed = 0;  // the drop period in milliseconds
     std::int64_t topScore = 0;
     std::string topName;
     Number pauseAnswer;
-
-    // The procedures' own working variables; none is read between events.
-    struct Scratch {
-        Number scanCell;
-        Number floorCell;
-        Number sweepCell;
-        Number previewCell;
-        Number scanCol;
-        Number shiftRow;
-        Number rowHasGap;
-        std::int16_t shiftCol = 0;
-        Number topCell;
-        Number loseAnswer;
-    } scratch;
 };
 
 }  // namespace quellon

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Quellon and starts it. The best score is
-# kept in build/shell/game.dat, beside the program.
+# kept in build/qt/game.dat, beside the program.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -9,4 +9,4 @@ source scripts/setup.sh
 
 install_missing "${game_packages[@]}"
 build build -DQUELLON_BUILD_TESTS=OFF -DQUELLON_BUILD_BENCH=OFF
-exec build/shell/quellon
+exec build/qt/quellon

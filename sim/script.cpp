@@ -1,6 +1,6 @@
 #include "sim/script.h"
 
-#include "shell/text.h"
+#include "highscore/utf8.h"
 
 #include <charconv>
 #include <cstdlib>
@@ -58,7 +58,7 @@ Parsed parseLine(std::string_view line) {
         std::string_view rest = line.substr(static_cast<std::size_t>(word.data() - line.data()) + word.size());
         if (!rest.empty()) rest.remove_prefix(1);
         // A player can only type characters, and game.dat must stay UTF-8.
-        if (!text::isValidUtf8(rest)) return malformed("'name' needs valid UTF-8 text");
+        if (!utf8::isValid(rest)) return malformed("'name' needs valid UTF-8 text");
         return {QueueName{std::string(rest)}, {}};
     }
 
@@ -88,7 +88,7 @@ Parsed parseLine(std::string_view line) {
     }
     if (word == "key" || word == "type") {
         if (auto bad = expect(1)) return *bad;
-        const std::optional<std::u32string> characters = text::decodeUtf8(t[1]);
+        const std::optional<std::u32string> characters = utf8::decode(t[1]);
         if (!characters) return malformed("'" + std::string(word) + "' needs valid UTF-8 text");
         if (word == "key" && characters->size() != 1) return malformed("'key' takes exactly one character");
         return {Type{*characters}, {}};

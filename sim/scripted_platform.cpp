@@ -1,6 +1,6 @@
 #include "sim/scripted_platform.h"
 
-#include "shell/highscore.h"
+#include "highscore/store.h"
 #include "sim/transcript.h"
 
 namespace quellon::sim {

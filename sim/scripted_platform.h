@@ -10,7 +10,7 @@
 #include <random>
 #include <string>
 
-#include "shell/platform.h"
+#include "game/platform.h"
 
 namespace quellon::sim {
 

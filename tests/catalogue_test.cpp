@@ -52,9 +52,11 @@ std::set<Cell> counterClockwise(const std::set<Cell>& cells) {
 
 std::set<int> asSet(std::span<const int> offsets) { return {offsets.begin(), offsets.end()}; }
 
-std::vector<int> cycleOf(int kind) {
+std::string nameOf(Shape piece) { return "shape " + std::to_string(number(piece)); }
+
+std::vector<int> cycleOf(Shape piece) {
     std::vector<int> cycle;
-    const Kind& info = kindInfo(kind);
+    const Kind& info = kindInfo(piece);
     for (int r = 0; r < info.turnModulus; ++r) cycle.push_back(info.turns[static_cast<std::size_t>(r)].to);
     return cycle;
 }
@@ -89,22 +91,22 @@ TEST(Catalogue, WallTestsLookAtTheOutermostColumns) {
 
 TEST(Catalogue, TurnsStepThroughQuarterTurnsOfOneShape) {
     struct Case {
-        int kind;
+        Shape piece;
         std::vector<int> cycle;
         bool clockwise;
     };
     const Case cases[] = {
-        {1, {1, 2, 3, 7}, true},   {3, {5, 6}, true},  {4, {8, 9}, true}, {5, {10, 11}, true},
-        {6, {12, 13, 14, 15}, true}, {7, {16, 17, 18, 19}, false},
+        {Shape::T, {1, 2, 3, 7}, true},      {Shape::Bar, {5, 6}, true},          {Shape::S, {8, 9}, true},
+        {Shape::Z, {10, 11}, true},          {Shape::L, {12, 13, 14, 15}, true}, {Shape::J, {16, 17, 18, 19}, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE("kind " + std::to_string(c.kind));
-        ASSERT_EQ(cycleOf(c.kind), c.cycle);
-        EXPECT_EQ(kindInfo(c.kind).spawnOrientation, c.cycle.front());
+        SCOPED_TRACE(nameOf(c.piece));
+        ASSERT_EQ(cycleOf(c.piece), c.cycle);
+        EXPECT_EQ(kindInfo(c.piece).spawnOrientation, c.cycle.front());
         for (std::size_t i = 0; i < c.cycle.size(); ++i) {
             const int from = c.cycle[i];
             const int to = c.cycle[(i + 1) % c.cycle.size()];
-            EXPECT_EQ(orientation(from).kind, c.kind);
+            EXPECT_EQ(orientation(from).shape, c.piece);
             const std::set<Cell> before = normalised(shape(orientation(from).cells));
             const std::set<Cell> after = normalised(shape(orientation(to).cells));
             EXPECT_EQ(after, c.clockwise ? clockwise(before) : counterClockwise(before))
@@ -114,12 +116,12 @@ TEST(Catalogue, TurnsStepThroughQuarterTurnsOfOneShape) {
 }
 
 TEST(Catalogue, TurnsRepaintExactlyTheCellsInWhichTheOrientationsDiffer) {
-    for (int kind = 1; kind <= kKinds; ++kind) {
-        const Kind& info = kindInfo(kind);
+    for (Shape piece : kShapes) {
+        const Kind& info = kindInfo(piece);
         for (int r = 0; r < info.turnModulus; ++r) {
             const Turn& t = info.turns[static_cast<std::size_t>(r)];
-            SCOPED_TRACE("kind " + std::to_string(kind) + " remainder " + std::to_string(r));
-            const std::vector<int> cycle = cycleOf(kind);
+            SCOPED_TRACE(nameOf(piece) + " remainder " + std::to_string(r));
+            const std::vector<int> cycle = cycleOf(piece);
             EXPECT_EQ(t.from, cycle[static_cast<std::size_t>((r + info.turnModulus - 1) % info.turnModulus)]);
             const std::set<int> from = asSet(orientation(t.from).cells);
             const std::set<int> to = asSet(orientation(t.to).cells);
@@ -133,13 +135,15 @@ TEST(Catalogue, TurnsRepaintExactlyTheCellsInWhichTheOrientationsDiffer) {
 }
 
 TEST(Catalogue, PreviewShowsEachKindInItsSpawnOrientation) {
-    for (int kind = 1; kind <= kKinds; ++kind) {
-        SCOPED_TRACE("kind " + std::to_string(kind));
+    for (Shape piece : kShapes) {
+        SCOPED_TRACE(nameOf(piece));
         std::set<Cell> preview;
-        for (int cell : kPreviewPatterns[static_cast<std::size_t>(kind - 1)]) preview.insert({cell / 4, cell % 4});
+        for (int cell : kPreviewPatterns[static_cast<std::size_t>(number(piece) - 1)]) {
+            preview.insert({cell / 4, cell % 4});
+        }
         EXPECT_EQ(preview.size(), 4u);
-        EXPECT_EQ(normalised(preview), normalised(shape(orientation(kindInfo(kind).spawnOrientation).cells)));
-        EXPECT_EQ(kindInfo(kind).spawnTimer, kindInfo(kind).spawnOrientation);
+        EXPECT_EQ(normalised(preview), normalised(shape(orientation(kindInfo(piece).spawnOrientation).cells)));
+        EXPECT_EQ(kindInfo(piece).spawnTimer, kindInfo(piece).spawnOrientation);
     }
 }
 

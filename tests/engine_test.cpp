@@ -5,7 +5,7 @@
 #include <string>
 
 #include "game/engine.h"
-#include "input/keys.h"
+#include "game/keys.h"
 #include "tests/support/fake_platform.h"
 
 namespace quellon {
@@ -29,17 +29,17 @@ std::vector<int> enabledTimers(const GameState& s) {
     return on;
 }
 
-// A game whose first piece is `kind` at its spawn place: New brings kind 1,
-// whose lock on a prepared stack spawns the previewed kind.
+// A game whose first piece is `piece` at its spawn place: New brings a T,
+// whose lock on a prepared stack spawns the previewed shape.
 class EngineTest : public ::testing::Test {
 protected:
     FakePlatform platform;
     Game game{platform};
 
-    void spawnKind(int kind) {
-        platform.fractions = {(kind - 1 + 0.5) / 7.0, 0.0};  // next kind, then kind 1's column 0
+    void spawnShape(Shape piece) {
+        platform.fractions = {(number(piece) - 1 + 0.5) / 7.0, 0.0};  // the next shape, then the T's column 0
         game.newGame();
-        // Block kind 1 at once: its landing cells 22, 24 and 34 are occupied.
+        // Block the T at once: its landing cells 22, 24 and 34 are occupied.
         for (int cell : {22, 24, 34}) game.state().board.setMark(cell, Mark::Occupied);
         ASSERT_EQ(game.dropStep(1), TickOutcome::Locked);
         // Clear what that piece left, so only the new piece shows. (It never
@@ -47,14 +47,14 @@ protected:
         Board& board = game.state().board;
         for (int cell : {0, 22, 24, 34}) board.setMark(cell, Mark::Free);
         for (int cell : {11, 12, 13, 23, 22, 24, 34}) board.setColour(cell, Colour::Face);
-        ASSERT_EQ(value(game.state().kind), kind);
+        ASSERT_EQ(value(game.state().kind), number(piece));
     }
 };
 
 TEST_F(EngineTest, TurnThatWouldReachAboveTheBoardIsRefused) {
-    // Kind 5 moved left until its anchor cell is in column 1 of row 0: the
+    // The Z moved left until its anchor cell is in column 1 of row 0: the
     // turn to orientation 11 would paint cells -1 and 0 of anchor 1.
-    spawnKind(5);
+    spawnShape(Shape::Z);
     keyPress(game, U'4');
     keyPress(game, U'4');
     ASSERT_EQ(value(game.state().anchor), 1);
@@ -76,7 +76,7 @@ TEST_F(EngineTest, TurnThatWouldReachAboveTheBoardIsRefused) {
 TEST_F(EngineTest, MoveThatWouldReachOutsideTheBoardIsRefused) {
     // Orientation 10's wall test passes at anchor 0 (-1 mod 11 is -1), but
     // the moved piece would have a cell at -1.
-    spawnKind(5);
+    spawnShape(Shape::Z);
     GameState& s = game.state();
     s.anchor = 0;
     keyPress(game, U'4');
@@ -90,7 +90,7 @@ TEST_F(EngineTest, MoveThatWouldReachOutsideTheBoardIsRefused) {
 }
 
 TEST_F(EngineTest, Turn7WrapsToZeroAfter32767AndKeepsTheCycle) {
-    spawnKind(7);
+    spawnShape(Shape::J);
     const std::vector<int> spawnRed = redCells(game.state());
     for (int i = 0; i < 32767; ++i) keyPress(game, U'6');
     EXPECT_EQ(game.state().turn7, 32767);
@@ -105,7 +105,7 @@ TEST_F(EngineTest, OnePassClearsRowsThatAreNotAdjacent) {
     // Play never holds two full rows this far apart, so the board is set up:
     // row 15 full, row 19 full once the square locks at its left end, and a
     // mark of its own in each row between, to follow them down.
-    spawnKind(2);
+    spawnShape(Shape::Square);
     GameState& s = game.state();
     Board& board = s.board;
     const auto fill = [&](int row, int fromColumn) {
@@ -202,7 +202,7 @@ TEST(EngineEvents, TicksOfTimersThatAreNotRunningAreIgnored) {
 // at a switch-on and at a new interval while it runs, never at a tick.
 TEST(DropTimers, StartsCountWhatRestartsARealTimer) {
     FakePlatform platform;
-    platform.fractions = {0.0, 0.0};  // the next piece is kind 1 too
+    platform.fractions = {0.0, 0.0};  // the next piece is a T too
     Engine engine(platform);
     const auto starts = [&](int n) { return engine.state().timer(n).starts(); };
     ASSERT_EQ(starts(1), 0u);
@@ -219,7 +219,7 @@ TEST(DropTimers, StartsCountWhatRestartsARealTimer) {
     EXPECT_EQ(starts(2), 0u) << "a timer that is off has nothing to restart";
     seen = starts(1);
 
-    // Locked, and the next kind-1 piece spawned on the same timer.
+    // Locked, and the next T spawned on the same timer.
     TickOutcome outcome = TickOutcome::Moved;
     for (int i = 0; i < 30 && outcome == TickOutcome::Moved; ++i) outcome = engine.tick(1);
     ASSERT_EQ(outcome, TickOutcome::Locked);

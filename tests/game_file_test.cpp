@@ -1,4 +1,4 @@
-#include "shell/game_file.h"
+#include "highscore/places.h"
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -13,7 +13,7 @@
 #include <iterator>
 #include <string>
 
-#include "shell/seed.h"
+#include "game/seed.h"
 #include "tests/support/files.h"
 
 namespace fs = std::filesystem;

@@ -1,4 +1,4 @@
-#include "shell/highscore.h"
+#include "highscore/store.h"
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -141,7 +141,7 @@ TEST(HighScoreCleanName, RemovesOnlyQuotesAndLineBreaks) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(hex(c.in));
-        EXPECT_EQ(hex(hs::cleanName(c.in)), hex(c.out));
+        EXPECT_EQ(hex(quellon::cleanName(c.in)), hex(c.out));
     }
 }
 

@@ -32,11 +32,11 @@
 #include <string>
 
 #include "game/game.h"
-#include "shell/board_view.h"
-#include "shell/layout.h"
-#include "shell/main_window.h"
-#include "shell/qt_platform.h"
-#include "shell/sounds.h"
+#include "qt/board_view.h"
+#include "qt/layout.h"
+#include "qt/main_window.h"
+#include "qt/qt_platform.h"
+#include "qt/sounds.h"
 
 using namespace quellon;
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/platform.h"
+#include "game/platform.h"
 
 namespace quellon::test {
 

@@ -2,16 +2,17 @@
 // file did before it. Shared by the random-play test, the soak and the fuzzer.
 #pragma once
 
+#include <algorithm>
 #include <string>
 
 #include "game/game.h"
-#include "shell/highscore.h"
+#include "highscore/store.h"
 #include "tests/support/fake_platform.h"
 
 namespace quellon::test {
 
 inline bool isLevelSpeed(int milliseconds) {
-    return milliseconds == 150 || milliseconds == 250 || milliseconds == 350 || milliseconds == 450;
+    return std::find(kLevelSpeeds.begin(), kLevelSpeeds.end(), milliseconds) != kLevelSpeeds.end();
 }
 
 // An empty text, or what was found broken.

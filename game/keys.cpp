@@ -1,0 +1,49 @@
+#include "game/keys.h"
+
+#include "game/moves.h"
+
+namespace quellon {
+
+void keyPress(Game& game, char32_t character) {
+    GameState& s = game.state();
+    if (character == U'-') game.restartWindow();
+    if (character == U'+') {
+        const Answer answer =
+            game.platform().messageBox({kPauseTitle, kPauseText, Buttons::YesNo, Icon::None});
+        s.pauseAnswer = static_cast<int>(answer);
+    }
+
+    // kind survives a restart, so the blocks below still see the last piece's shape.
+    const auto shape = static_cast<Shape>(value(s.kind));
+    if (shape == Shape::J) {
+        turn(game, Shape::J, character);
+        moveByTimers(game, character, {17, 18, 16, 19});
+    }
+    if (shape == Shape::L) {
+        moveByTimers(game, character, {12, 13, 14, 15});
+        turn(game, Shape::L, character);
+    }
+    if (shape == Shape::Z) {
+        moveByTimers(game, character, {10});
+        turn(game, Shape::Z, character);
+        moveByTimers(game, character, {11});
+    }
+    if (shape == Shape::S) {
+        moveByTimers(game, character, {8, 9});
+        turn(game, Shape::S, character);
+    }
+    if (shape == Shape::T) {
+        turn(game, Shape::T, character);
+        moveT(game, character);
+    }
+    if (character == U'1') {
+        for (DropTimer& timer : s.timers) timer.setInterval(1);
+    }
+    if (shape == Shape::Square) moveSquare(game, character);
+    if (shape == Shape::Bar) {
+        moveBar(game, character);
+        turn(game, Shape::Bar, character);
+    }
+}
+
+}  // namespace quellon

@@ -1,0 +1,71 @@
+// What the game asks of its surroundings. Each shell implements this for
+// real; quellon-sim implements it for scripts; tests implement it as doubles.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quellon {
+
+// The best score and its holder, as game.dat stores them.
+struct HighScore {
+    std::int64_t score = 0;
+    std::string name;  // UTF-8
+};
+
+// game.dat holds the name between double quotes on one line, unescaped, so a
+// name loses its double quotes, CRs and LFs before it is kept or written.
+inline std::string cleanName(std::string_view name) {
+    std::string clean;
+    clean.reserve(name.size());
+    for (char c : name) {
+        if (c != '"' && c != '\r' && c != '\n') clean += c;
+    }
+    return clean;
+}
+
+enum class Buttons { Ok, YesNo };
+enum class Icon { None, Information };
+enum class Answer { Ok = 1, Yes = 6, No = 7 };  // the box's answer codes
+
+struct MessageBox {
+    std::string_view title;
+    std::string_view text;  // lines separated by CR LF
+    Buttons buttons;
+    Icon icon;
+};
+
+// An evenly spread fraction 0 <= r < 1 from 64 random bits (53 of them).
+constexpr double fractionFrom(std::uint64_t bits) { return static_cast<double>(bits >> 11) * 0x1.0p-53; }
+
+class Platform {
+public:
+    virtual ~Platform() = default;
+
+    // Modal: while a box is open, no tick and no typed character may reach
+    // the engine. The engine also ignores any event that arrives meanwhile.
+    virtual Answer messageBox(const MessageBox& box) = 0;
+    // The typed text, or nothing when the player cancels.
+    virtual std::optional<std::string> inputBox(std::string_view prompt) = 0;
+
+    // Starts a WAV file of the program's folder in the background and returns
+    // at once; a new sound cuts off one still playing; failures stay silent.
+    virtual void playSound(std::string_view fileName) = 0;
+
+    // A fraction r with 0 <= r < 1, evenly spread; seeded once per program run.
+    virtual double randomFraction() = 0;
+
+    // game.dat: loading never fails (a missing or bad file reads as 0 and an
+    // empty name); saving reports whether the new file is in place.
+    virtual HighScore loadHighScore() = 0;
+    virtual bool saveHighScore(const HighScore& record) = 0;
+
+    // The window was closed and shown again; its load step has run.
+    virtual void windowRebuilt() = 0;
+    // The program ends at once; the engine takes no further event.
+    virtual void endProgram() = 0;
+};
+
+}  // namespace quellon

@@ -1,0 +1,41 @@
+// game.dat on a POSIX system: safe reading, the atomic replace, links and
+// the leftovers of killed saves.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "highscore/format.h"
+
+namespace quellon::highscore {
+
+// The bytes of a file, legacy ones decoded by glibc's iconv.
+HighScore parse(std::string_view bytes);
+
+// Reads the file; a missing, unreadable or non-regular file (a folder, a
+// FIFO, a device, a dangling link) reads as 0 and an empty name. A file
+// above 64 MiB is not read whole: it keeps its first two fields only when
+// they end within its first 64 KiB in plain ASCII, which no later byte can
+// change, and reads as 0 and an empty name otherwise. Never blocks on a FIFO
+// and never throws.
+HighScore read(const std::filesystem::path& file);
+
+struct SaveResult {
+    bool ok = false;
+    std::string line;   // what was (or would have been) written
+    std::string error;  // why it failed, one line, when !ok
+};
+
+// Writes the record beside the old file and renames it into place, so the
+// folder always holds the complete old or the complete new file. On failure
+// nothing is left behind and the old file is untouched. Prints nothing and
+// never throws; the caller reports `error`.
+// A link of the player's own is written through: the file it names (created
+// when the link dangles) is replaced and the link stays; a link that another
+// user owns makes the save fail. Only a regular file is replaced;
+// a folder, FIFO or device in its place makes the save fail. Temporary files
+// that a killed save left behind are removed once their process is gone.
+SaveResult write(const std::filesystem::path& file, const HighScore& record);
+
+}  // namespace quellon::highscore

@@ -1,0 +1,56 @@
+#include "highscore/utf8.h"
+
+namespace quellon::utf8 {
+namespace {
+
+// Decodes the character at `bytes[pos]`, advancing pos; nothing for a bad sequence.
+std::optional<char32_t> next(std::string_view bytes, std::size_t& pos) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    const unsigned char lead = byte(pos);
+    if (lead < 0x80) {
+        ++pos;
+        return lead;
+    }
+    int length = 0;
+    char32_t c = 0;
+    char32_t least = 0;
+    if ((lead & 0xE0) == 0xC0) {
+        length = 2, c = lead & 0x1F, least = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3, c = lead & 0x0F, least = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4, c = lead & 0x07, least = 0x10000;
+    } else {
+        return std::nullopt;
+    }
+    if (bytes.size() - pos < static_cast<std::size_t>(length)) return std::nullopt;
+    for (int k = 1; k < length; ++k) {
+        const unsigned char b = byte(pos + static_cast<std::size_t>(k));
+        if ((b & 0xC0) != 0x80) return std::nullopt;
+        c = c << 6 | (b & 0x3F);
+    }
+    if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
+    pos += static_cast<std::size_t>(length);
+    return c;
+}
+
+}  // namespace
+
+bool isValid(std::string_view bytes) {
+    for (std::size_t pos = 0; pos < bytes.size();) {
+        if (!next(bytes, pos)) return false;
+    }
+    return true;
+}
+
+std::optional<std::u32string> decode(std::string_view bytes) {
+    std::u32string text;
+    for (std::size_t pos = 0; pos < bytes.size();) {
+        const std::optional<char32_t> c = next(bytes, pos);
+        if (!c) return std::nullopt;
+        text.push_back(*c);
+    }
+    return text;
+}
+
+}  // namespace quellon::utf8

@@ -1,0 +1,24 @@
+// quellon: the game in its window.
+#include <QApplication>
+
+#include "qt/main_window.h"
+#include "qt/sounds.h"
+#include "qt/trace.h"
+
+int main(int argc, char** argv) {
+    quellon::trace::event("main");
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quellon"));
+    // Lets the desktop match the window to its menu entry and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.quellon.quellon"));
+
+    // The sounds live in the program's folder, and so does game.dat unless
+    // that folder is read-only (see highscore/places.h).
+    const QString folder = QCoreApplication::applicationDirPath();
+    quellon::Sounds sounds(folder);
+    quellon::MainWindow window(std::filesystem::path(folder.toStdString()), sounds);
+    QObject::connect(&window, &quellon::MainWindow::programEnded, &app, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
+    window.show();
+    return QApplication::exec();
+}

@@ -1,0 +1,256 @@
+#include "qt/main_window.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLayout>
+#include <QMenuBar>
+#include <QWindow>
+
+#include <cstdio>
+#include <string>
+
+#include "assets/quellon.xpm"
+#include "qt/board_view.h"
+#include "qt/layout.h"
+#include "qt/qt_text.h"
+#include "qt/sounds.h"
+#include "qt/trace.h"
+
+namespace quellon {
+namespace {
+
+QFont songFont(qreal points) {
+    QFont font;
+    // The Song face the window was drawn for, then the Song and Ming faces
+    // that free systems ship.
+    font.setFamilies({QStringLiteral("SimSun"), QStringLiteral("宋体"), QStringLiteral("AR PL UMing CN"),
+                      QStringLiteral("AR PL SungtiL GB"), QStringLiteral("AR PL UMing TW"),
+                      QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Source Han Serif SC")});
+    font.setPointSizeF(points);
+    font.setWeight(QFont::Normal);
+    // The free Ming face has no hinting of its own: hinting it runs FreeType's
+    // autohinter, whose Han analysis pulls some 3 MB of outlines into memory.
+    font.setHintingPreference(QFont::PreferNoHinting);
+    return font;
+}
+
+QRect toRect(const layout::Rect& r) { return {r.x, r.y, r.width, r.height}; }
+
+QLabel* label(QWidget* parent, const char* name, const layout::Rect& where) {
+    auto* l = new QLabel(parent);
+    l->setObjectName(QLatin1String(name));
+    l->setGeometry(toRect(where));
+    l->setAlignment(Qt::AlignCenter);
+    l->setTextFormat(Qt::PlainText);  // a name is never markup
+    l->setFocusPolicy(Qt::NoFocus);
+    return l;
+}
+
+// Stamps "exposed" in the trace when the window first shows on the screen:
+// its first paint counts only from then.
+class ExposeTracer final : public QObject {
+public:
+    explicit ExposeTracer(QWidget* window) : QObject(window), window_(window) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Expose && watched == window_->windowHandle() && window_->windowHandle()->isExposed()) {
+            trace::event("exposed");
+            QCoreApplication::instance()->removeEventFilter(this);
+        }
+        return false;
+    }
+
+private:
+    QWidget* window_;
+};
+
+void setText(QLabel* l, const std::string& text) {
+    const QString shown = fromUtf8(text);
+    if (l->text() != shown) l->setText(shown);
+}
+
+}  // namespace
+
+MainWindow::MainWindow(const std::filesystem::path& folder, Sounds& sounds, QWidget* parent)
+    : QMainWindow(parent),
+      sounds_(sounds),
+      platform_(this, folder, sounds, [this](bool open) { boxShown(open); }) {
+    setWindowTitle(QStringLiteral("Quellon"));
+    setWindowIcon(QIcon(QPixmap(quellon_xpm)));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
+    setFocusPolicy(Qt::StrongFocus);
+
+    engine_.emplace(platform_);  // builds the window's state and reads game.dat
+    buildMenus();
+    buildControls();
+
+    for (int n = 1; n <= kDropTimers; ++n) {
+        QTimer& t = timers_[static_cast<std::size_t>(n - 1)];
+        t.setTimerType(Qt::PreciseTimer);  // a 1 ms fast drop needs every millisecond
+        connect(&t, &QTimer::timeout, this, [this, n] { tick(n); });
+    }
+    showState();
+    if (trace::enabled()) QCoreApplication::instance()->installEventFilter(new ExposeTracer(this));
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    move(layout::kWindowLeft, layout::kWindowTop);
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::buildMenus() {
+    QMenuBar* bar = menuBar();
+    const auto item = [this](QMenu* menu, const char* name, const QString& caption, MenuCommand c,
+                             QKeySequence shortcut = {}) {
+        QAction* a = menu->addAction(caption);
+        a->setObjectName(QLatin1String(name));
+        a->setShortcut(shortcut);
+        connect(a, &QAction::triggered, this, [this, c] { command(c); });
+    };
+
+    QMenu* game = bar->addMenu(QStringLiteral("Game"));
+    game->setObjectName(QStringLiteral("conGame"));
+    item(game, "conNew", QStringLiteral("New"), MenuCommand::New, QKeySequence(Qt::Key_F2));
+    QMenu* speed = game->addMenu(QStringLiteral("Speed"));
+    speed->setObjectName(QStringLiteral("mnuspeed"));
+    item(speed, "mnule1", QStringLiteral("level1"), MenuCommand::Level1);
+    item(speed, "mnule2", QStringLiteral("level2"), MenuCommand::Level2);
+    item(speed, "mnule3", QStringLiteral("level3"), MenuCommand::Level3);
+    item(speed, "mnule4", QStringLiteral("level4"), MenuCommand::Level4);
+    game->addSeparator()->setObjectName(QStringLiteral("conLine"));
+    item(game, "conQuit", QStringLiteral("Quit"), MenuCommand::Quit, QKeySequence(Qt::Key_F3));
+
+    QMenu* help = bar->addMenu(QStringLiteral("Help"));
+    help->setObjectName(QStringLiteral("conHelp"));
+    item(help, "cnoAbout", QStringLiteral("About"), MenuCommand::About);
+    item(help, "mnuKey", QStringLiteral("Key"), MenuCommand::Key);
+}
+
+void MainWindow::buildControls() {
+    board_ = new BoardView(engine_->state(), this);
+    board_->setObjectName(QStringLiteral("Label1"));
+    board_->setFixedSize(layout::kClientWidth, layout::kClientHeight);
+    board_->setFont(songFont(9));
+    setCentralWidget(board_);
+
+    const auto frame = [this](const char* name, const QString& caption, const layout::Rect& where) {
+        auto* f = new QGroupBox(caption, board_);
+        f->setObjectName(QLatin1String(name));
+        f->setGeometry(toRect(where));
+        f->setFocusPolicy(Qt::NoFocus);
+        return f;
+    };
+    best_ = label(frame("Frame1", QStringLiteral("最高分"), layout::kBestFrame), "Label4", layout::kInFrame);
+    holder_ = label(frame("Frame2", QStringLiteral("姓名"), layout::kHolderFrame), "Label5", layout::kInFrame);
+
+    score_ = label(board_, "Label2", layout::kScore);
+    score_->setFrameStyle(QFrame::Box | QFrame::Plain);
+    score_->setLineWidth(1);
+    score_->setFont(songFont(14.25));
+}
+
+void MainWindow::command(MenuCommand c) {
+    if (trace::enabled()) {
+        static constexpr const char* kNames[] = {"new",  "level1", "level2", "level3", "level4",
+                                                 "quit", "about",  "key",    "close"};
+        trace::event(std::string("menu ") + kNames[static_cast<int>(c)]);
+    }
+    if (c == MenuCommand::New && !soundsLoaded_) {
+        // The audio system starts with the first game, not with the window:
+        // a window left waiting costs no sound memory. The first row takes
+        // seconds, enough for the files to load.
+        soundsLoaded_ = true;
+        sounds_.preload();
+    }
+    engine_->menu(c);
+    sync();
+}
+
+void MainWindow::tick(int timer) {
+    if (boxOpen_) return;
+    const TickOutcome outcome = engine_->tick(timer);
+    if (trace::enabled()) {
+        char line[32];
+        std::snprintf(line, sizeof line, "tick %d %s", timer,
+                      outcome == TickOutcome::Locked ? "locked" : outcome == TickOutcome::Moved ? "moved" : "idle");
+        trace::event(line);
+    }
+    sync();
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event) {
+    const QString text = event->text();
+    if (text.isEmpty()) {
+        QMainWindow::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    if (boxOpen_) return;
+    for (char32_t c : text.toUcs4()) {
+        if (trace::enabled()) {
+            char line[24];
+            std::snprintf(line, sizeof line, "key U+%04X", static_cast<unsigned>(c));
+            trace::event(line);
+        }
+        engine_->typed(c);
+        if (engine_->ended()) break;
+    }
+    sync();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (!engine_->ended()) command(MenuCommand::Close);
+    if (engine_->ended()) {
+        event->accept();
+    } else {
+        event->ignore();  // a game box is open; it has to be answered first
+    }
+}
+
+void MainWindow::boxShown(bool open) {
+    boxOpen_ = open;
+    if (open) {
+        // The piece stands still under the box; the screen shows where it is.
+        for (QTimer& t : timers_) t.stop();
+        showState();
+    }
+}
+
+void MainWindow::sync() {
+    mirrorTimers();
+    showState();
+    if (engine_->ended() && !endSignalled_) {
+        endSignalled_ = true;
+        hide();
+        emit programEnded();
+    }
+}
+
+void MainWindow::mirrorTimers() {
+    const GameState& s = engine_->state();
+    for (int n = 1; n <= kDropTimers; ++n) {
+        const auto i = static_cast<std::size_t>(n - 1);
+        const DropTimer& model = s.timer(n);
+        QTimer& real = timers_[i];
+        if (!model.enabled() || boxOpen_ || engine_->ended()) {
+            real.stop();
+        } else if (!real.isActive() || mirroredStarts_[i] != model.starts()) {
+            real.start(model.interval());
+            mirroredStarts_[i] = model.starts();
+        }
+    }
+}
+
+void MainWindow::showState() {
+    const GameState& s = engine_->state();
+    setText(score_, s.score);
+    setText(best_, s.best);
+    setText(holder_, s.holder);
+    board_->refresh();
+}
+
+}  // namespace quellon

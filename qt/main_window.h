@@ -1,0 +1,72 @@
+// Form1: the one window of the game. Every event (a menu choice, a typed
+// character, a tick of a drop timer) goes to the engine; afterwards the
+// window mirrors the engine's timers and repaints from its state.
+#pragma once
+
+#include <QMainWindow>
+#include <QTimer>
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+
+#include "game/engine.h"
+#include "qt/qt_platform.h"
+
+class QGroupBox;
+class QLabel;
+
+namespace quellon {
+
+class BoardView;
+class Sounds;
+
+class MainWindow final : public QMainWindow {
+    Q_OBJECT
+
+public:
+    // game.dat is read from and written to `folder`.
+    MainWindow(const std::filesystem::path& folder, Sounds& sounds, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    const Engine& engine() const { return *engine_; }
+    BoardView* board() const { return board_; }
+    // A game box is open: ticks and typed characters wait.
+    bool boxOpen() const { return boxOpen_; }
+    // The real timer that mirrors drop timer n.
+    const QTimer& realTimer(int n) const { return timers_[static_cast<std::size_t>(n - 1)]; }
+
+signals:
+    // Quit, the close box or No after a lost game: the program ends.
+    void programEnded();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildMenus();
+    void buildControls();
+    void command(MenuCommand command);
+    void tick(int timer);
+    void boxShown(bool open);
+    void sync();
+    void mirrorTimers();
+    void showState();
+
+    Sounds& sounds_;
+    bool soundsLoaded_ = false;
+    QtPlatform platform_;
+    std::optional<Engine> engine_;
+    BoardView* board_ = nullptr;
+    QLabel* score_ = nullptr;   // Label2
+    QLabel* best_ = nullptr;    // Label4
+    QLabel* holder_ = nullptr;  // Label5
+    std::array<QTimer, kDropTimers> timers_;
+    std::array<std::uint64_t, kDropTimers> mirroredStarts_{};
+    bool boxOpen_ = false;
+    bool endSignalled_ = false;
+};
+
+}  // namespace quellon

@@ -1,0 +1,98 @@
+#include "qt/qt_platform.h"
+
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QString>
+#include <QWidget>
+
+#include <chrono>
+#include <cstdlib>
+#include <iostream>
+
+#include "highscore/places.h"
+#include "highscore/store.h"
+#include "qt/qt_text.h"
+#include "game/seed.h"
+#include "qt/sounds.h"
+
+namespace quellon {
+namespace {
+
+std::uint64_t seed() {
+    const char* fixed = std::getenv("QUELLON_SEED");
+    if (fixed != nullptr) {
+        if (const auto s = seedFromText(fixed)) return *s;
+        std::cerr << "quellon: QUELLON_SEED is not a whole number; seeding from the clock\n";
+    }
+    return static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+}
+
+}  // namespace
+
+QtPlatform::QtPlatform(QWidget* window, std::filesystem::path folder, Sounds& sounds, BoxHook boxOpen)
+    : window_(window),
+      folder_(std::move(folder)),
+      userFolder_(gamefile::userFolder()),
+      sounds_(sounds),
+      boxOpen_(std::move(boxOpen)),
+      generator_(seed()) {}
+
+template <typename Show>
+auto QtPlatform::modal(Show show) {
+    if (boxOpen_) boxOpen_(true);
+    auto result = show();
+    if (boxOpen_) boxOpen_(false);
+    return result;
+}
+
+Answer QtPlatform::messageBox(const MessageBox& box) {
+    return modal([&] {
+        QMessageBox dialog(window_);
+        dialog.setWindowTitle(fromUtf8(box.title));
+        dialog.setTextFormat(Qt::PlainText);
+        dialog.setText(fromUtf8(box.text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        dialog.setIcon(box.icon == Icon::Information ? QMessageBox::Information : QMessageBox::NoIcon);
+        if (box.buttons == Buttons::Ok) {
+            dialog.setStandardButtons(QMessageBox::Ok);
+            dialog.exec();
+            return Answer::Ok;
+        }
+        dialog.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        dialog.setDefaultButton(QMessageBox::Yes);
+        dialog.exec();
+        return dialog.clickedButton() == dialog.button(QMessageBox::Yes) ? Answer::Yes : Answer::No;
+    });
+}
+
+std::optional<std::string> QtPlatform::inputBox(std::string_view prompt) {
+    return modal([&]() -> std::optional<std::string> {
+        QInputDialog dialog(window_);
+        dialog.setWindowTitle(window_ != nullptr ? window_->windowTitle() : QStringLiteral("Quellon"));
+        dialog.setLabelText(fromUtf8(prompt));
+        dialog.setInputMode(QInputDialog::TextInput);
+        if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+        return dialog.textValue().toStdString();
+    });
+}
+
+void QtPlatform::playSound(std::string_view fileName) { sounds_.play(fileName); }
+
+double QtPlatform::randomFraction() {
+    return fractionFrom(generator_());
+}
+
+HighScore QtPlatform::loadHighScore() { return highscore::read(gamefile::places(folder_, userFolder_).load); }
+
+bool QtPlatform::saveHighScore(const HighScore& record) {
+    const highscore::SaveResult saved = gamefile::save(gamefile::places(folder_, userFolder_), record);
+    if (!saved.ok) std::cerr << "quellon: " << saved.error << '\n';
+    return saved.ok;
+}
+
+// The window repaints from the rebuilt state at the end of the event.
+void QtPlatform::windowRebuilt() {}
+
+// The window stops its timers and closes once the engine has ended.
+void QtPlatform::endProgram() {}
+
+}  // namespace quellon
