@@ -28,6 +28,7 @@ public:
     explicit Noise(std::uint32_t seed) : engine_(seed) {}
     double uniform() { return engine_() / 4294967296.0; }  // [0, 1)
     double white() { return 2.0 * uniform() - 1.0; }
+
 private:
     std::mt19937 engine_;
 };
@@ -106,13 +107,13 @@ std::string wav(const std::vector<std::int16_t>& pcm) {
     std::string bytes = "RIFF";
     put(bytes, 36 + dataSize, 4);
     bytes += "WAVEfmt ";
-    put(bytes, 16, 4);        // size of the fmt chunk
-    put(bytes, 1, 2);         // PCM
-    put(bytes, 1, 2);         // channels
+    put(bytes, 16, 4);  // size of the fmt chunk
+    put(bytes, 1, 2);   // PCM
+    put(bytes, 1, 2);   // channels
     put(bytes, kRate, 4);
-    put(bytes, 2 * kRate, 4); // bytes per second
-    put(bytes, 2, 2);         // bytes per sample frame
-    put(bytes, 16, 2);        // bits per sample
+    put(bytes, 2 * kRate, 4);  // bytes per second
+    put(bytes, 2, 2);          // bytes per sample frame
+    put(bytes, 16, 2);         // bits per sample
     bytes += "data";
     put(bytes, dataSize, 4);
     for (std::int16_t s : pcm) put(bytes, static_cast<std::uint16_t>(s), 2);

@@ -98,8 +98,7 @@ void BM_LockClearFourRows(benchmark::State& state) {
         const Clock::time_point start = Clock::now();
         const TickOutcome outcome = game.dropStep(kUpright);
         const Clock::time_point stop = Clock::now();
-        if (outcome != TickOutcome::Locked || quellon::captionValue(game.state().score) != expected ||
-            game.ended()) {
+        if (outcome != TickOutcome::Locked || quellon::captionValue(game.state().score) != expected || game.ended()) {
             state.SkipWithError("the timed drop step did not lock and clear four rows");
             break;
         }
@@ -169,9 +168,9 @@ void BM_PlacedGame(benchmark::State& state) {
         }
     }
     state.counters["events_per_game"] = static_cast<double>(events.size());
-    state.counters["ns_per_event"] = benchmark::Counter(static_cast<double>(events.size()),
-                                                        benchmark::Counter::kIsIterationInvariantRate |
-                                                            benchmark::Counter::kInvert);
+    state.counters["ns_per_event"] =
+        benchmark::Counter(static_cast<double>(events.size()),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_PlacedGame)->Unit(benchmark::kMicrosecond);
 

@@ -50,16 +50,31 @@ int playGames(int games, std::uint64_t seed, int pieces) {
             if (e.kind >= Event::Move && !timer) return fail("a drop step was due, but no drop timer runs");
             TickOutcome outcome = TickOutcome::Moved;
             switch (e.kind) {
-                case Event::New: event::newGame(engine); ++counts["newGame"]; continue;
-                case Event::Key: event::key(engine, e.key); ++counts["key"]; continue;
-                case Event::Move: outcome = event::move(engine, *timer); ++counts["move"]; break;
-                case Event::Lock: outcome = event::lock(engine, *timer); ++counts["lock"]; break;
+                case Event::New:
+                    event::newGame(engine);
+                    ++counts["newGame"];
+                    continue;
+                case Event::Key:
+                    event::key(engine, e.key);
+                    ++counts["key"];
+                    continue;
+                case Event::Move:
+                    outcome = event::move(engine, *timer);
+                    ++counts["move"];
+                    break;
+                case Event::Lock:
+                    outcome = event::lock(engine, *timer);
+                    ++counts["lock"];
+                    break;
                 case Event::Clear:
                     outcome = event::clear(engine, *timer);
                     ++counts["clear"];
                     rows += e.rows;
                     break;
-                case Event::Lose: outcome = event::lose(engine, *timer); ++counts["lose"]; break;
+                case Event::Lose:
+                    outcome = event::lose(engine, *timer);
+                    ++counts["lose"];
+                    break;
             }
             // The copy the player tried must have gone the same way.
             if ((outcome == TickOutcome::Moved) != (e.kind == Event::Move)) {
@@ -94,9 +109,10 @@ int clearFourRows(int times) {
 }
 
 int usage() {
-    std::fputs("usage: quellon-game-run games [N [SEED [PIECES]]]  (default 1 game, seed 1, 150 pieces steered)\n"
-               "       quellon-game-run clear [N]                (the four-row clear N times, default 100)\n",
-               stderr);
+    std::fputs(
+        "usage: quellon-game-run games [N [SEED [PIECES]]]  (default 1 game, seed 1, 150 pieces steered)\n"
+        "       quellon-game-run clear [N]                (the four-row clear N times, default 100)\n",
+        stderr);
     return 2;
 }
 

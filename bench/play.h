@@ -56,7 +56,8 @@ struct Event {
 // that every game ends at the lose question.
 class Player {
 public:
-    Player(Engine& engine, SilentPlatform& platform, int pieces) : engine_(engine), platform_(platform), pieces_(pieces) {}
+    Player(Engine& engine, SilentPlatform& platform, int pieces)
+        : engine_(engine), platform_(platform), pieces_(pieces) {}
 
     // The events of the next piece, New first when no piece falls; empty
     // when the plan cannot be found (a fault of the engine or the player).

@@ -63,7 +63,7 @@ public:
         namespace fs = std::filesystem;
         std::error_code ec;
         const char* chosen = std::getenv("QUELLON_FUZZ_SCRATCH");
-        const fs::path base = chosen && *chosen                     ? fs::path(chosen)
+        const fs::path base = chosen && *chosen                  ? fs::path(chosen)
                               : fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm")
                                                                  : fs::temp_directory_path();
         std::string name = (base / "quellon-fuzz-XXXXXX").string();

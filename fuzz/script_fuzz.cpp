@@ -1,8 +1,8 @@
 // Any bytes as a quellon-sim script: every line is read into a command or
 // refused with a message, and the whole script runs to one of the exit codes
 // of the format, with exactly one error line when it stops early.
-#include <charconv>
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -101,8 +101,8 @@ void checkRun(std::string_view script) {
     if (code == sim::kFinished) {
         check(message.empty(), "a finished run wrote to standard error", message);
     } else {
-        check(code == sim::kMalformed || code == sim::kNoAnswer || code == sim::kSeveralTimers,
-              "unknown exit code", std::to_string(code));
+        check(code == sim::kMalformed || code == sim::kNoAnswer || code == sim::kSeveralTimers, "unknown exit code",
+              std::to_string(code));
         long lines = 0;
         for (std::size_t i = 0; i < script.size(); ++i) {
             if (script[i] == '\n' || i + 1 == script.size()) ++lines;

@@ -91,13 +91,14 @@ struct Turn {
 
 struct Kind {
     int spawnOrientation;
-    int spawnTimer;        // same number as the spawn orientation
-    int turnModulus;       // 0: the kind does not turn
+    int spawnTimer;   // same number as the spawn orientation
+    int turnModulus;  // 0: the kind does not turn
     // Indexed by counter mod turnModulus: the turn that this remainder selects.
     std::array<Turn, 4> turns;
 };
 
 // Indexed by kind - 1, in the order of Shape.
+// clang-format off
 inline constexpr std::array<Kind, kKinds> kKindTable{{
     {1, 1, 4, {{
         {7, 1, {-10}, 1, {0}, 1},
@@ -131,6 +132,7 @@ inline constexpr std::array<Kind, kKinds> kKindTable{{
         {18, 19, {12, 13}, 2, {22, 21}, 2},
     }}},
 }};
+// clang-format on
 
 constexpr const Kind& kindInfo(Shape shape) { return kKindTable[static_cast<std::size_t>(number(shape) - 1)]; }
 

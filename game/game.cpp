@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cmath>
 
-
 namespace quellon {
 namespace {
 
@@ -43,8 +42,8 @@ std::optional<int> enabledTimer(const GameState& s) {
 }
 
 int enabledTimerCount(const GameState& s) {
-    return static_cast<int>(std::count_if(s.timers.begin(), s.timers.end(),
-                                          [](const DropTimer& t) { return t.enabled(); }));
+    return static_cast<int>(
+        std::count_if(s.timers.begin(), s.timers.end(), [](const DropTimer& t) { return t.enabled(); }));
 }
 
 Game::Game(Platform& platform) : platform_(platform) {
@@ -96,13 +95,9 @@ void Game::newGame() {
 
 void Game::setSpeed(std::int16_t milliseconds) { s_.speed = milliseconds; }
 
-void Game::about() {
-    platform_.messageBox({kAboutTitle, kAboutText, Buttons::Ok, Icon::Information});
-}
+void Game::about() { platform_.messageBox({kAboutTitle, kAboutText, Buttons::Ok, Icon::Information}); }
 
-void Game::keyHelp() {
-    platform_.messageBox({kKeyTitle, kKeyText, Buttons::Ok, Icon::Information});
-}
+void Game::keyHelp() { platform_.messageBox({kKeyTitle, kKeyText, Buttons::Ok, Icon::Information}); }
 
 void Game::endProgram() {
     ended_ = true;

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string_view>
 
-#include "game/state.h"
 #include "game/platform.h"
+#include "game/state.h"
 
 namespace quellon {
 

@@ -8,8 +8,7 @@ void keyPress(Game& game, char32_t character) {
     GameState& s = game.state();
     if (character == U'-') game.restartWindow();
     if (character == U'+') {
-        const Answer answer =
-            game.platform().messageBox({kPauseTitle, kPauseText, Buttons::YesNo, Icon::None});
+        const Answer answer = game.platform().messageBox({kPauseTitle, kPauseText, Buttons::YesNo, Icon::None});
         s.pauseAnswer = static_cast<int>(answer);
     }
 

@@ -46,10 +46,16 @@ public:
     bool occupied(std::int64_t index) const { return markValue(mark(index)) == 1; }
 
     void setMark(std::int64_t index, Mark mark) {
-        if (contains(index)) marks_[slot(index)] = mark; else stray(index);
+        if (contains(index))
+            marks_[slot(index)] = mark;
+        else
+            stray(index);
     }
     void setColour(std::int64_t index, Colour colour) {
-        if (contains(index)) colours_[slot(index)] = colour; else stray(index);
+        if (contains(index))
+            colours_[slot(index)] = colour;
+        else
+            stray(index);
     }
 
     // Every cell from 0 to last whose mark is not "1" takes the face colour.
@@ -93,11 +99,11 @@ private:
 };
 
 struct GameState {
-    Board board;                                 // Label1
+    Board board;                                  // Label1
     std::array<Colour, kPreviewCells> preview{};  // Label3, 4 columns by 3 rows
-    std::string score = "0";                     // Label2's caption
-    std::string best = "0";                      // Label4's caption
-    std::string holder;                          // Label5's caption
+    std::string score = "0";                      // Label2's caption
+    std::string best = "0";                       // Label4's caption
+    std::string holder;                           // Label5's caption
     std::array<DropTimer, kDropTimers> timers{};
 
     DropTimer& timer(int n) { return timers[static_cast<std::size_t>(n - 1)]; }
@@ -106,7 +112,7 @@ struct GameState {
     // The falling piece: its cells are anchor + offset + 11 * (fallRow - 1).
     Number anchor;
     Number fallRow;
-    Number paintRow;  // always equal to fallRow
+    Number paintRow;                  // always equal to fallRow
     std::array<Number, 4> pieceCell;  // the cells painted by the latest move
     Number kind;
     Number nextKind;  // the previewed kind - 1

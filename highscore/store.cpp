@@ -252,8 +252,7 @@ SaveResult write(const std::filesystem::path& file, const HighScore& record) {
         result.ok = false;
         try {
             result.error = "cannot write " + file.string() + ": out of memory";
-        } catch (...) {
-        }
+        } catch (...) {}
     }
     return result;
 }

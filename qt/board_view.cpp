@@ -65,7 +65,8 @@ void BoardView::paintEvent(QPaintEvent* event) {
     painter.fillRect(rect(), palette().color(QPalette::Window));
     for (int i = 0; i < kColumns * kVisibleRows; ++i) {
         const layout::Rect r = layout::boardCell(i);
-        if (dirty.intersects(QRect(r.x, r.y, r.width, r.height))) paintCell(painter, r, colourOf(state_.board.colour(i)));
+        if (dirty.intersects(QRect(r.x, r.y, r.width, r.height)))
+            paintCell(painter, r, colourOf(state_.board.colour(i)));
     }
     for (int i = 0; i < kPreviewCells; ++i) {
         const layout::Rect r = layout::previewCell(i);

@@ -28,8 +28,8 @@ constexpr Rect previewCell(int i) {
 
 inline constexpr Rect kBestFrame{pixels(2760), pixels(1200), pixels(1215), pixels(615)};    // Frame1
 inline constexpr Rect kHolderFrame{pixels(2760), pixels(1920), pixels(1215), pixels(615)};  // Frame2
-inline constexpr Rect kInFrame{pixels(120), pixels(240), pixels(975), pixels(255)};        // Label4, Label5
-inline constexpr Rect kScore{pixels(2760), pixels(4320), pixels(1095), pixels(375)};       // Label2
+inline constexpr Rect kInFrame{pixels(120), pixels(240), pixels(975), pixels(255)};         // Label4, Label5
+inline constexpr Rect kScore{pixels(2760), pixels(4320), pixels(1095), pixels(375)};        // Label2
 
 // Where the window first shows on the screen.
 inline constexpr int kWindowLeft = pixels(3585);

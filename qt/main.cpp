@@ -17,8 +17,7 @@ int main(int argc, char** argv) {
     const QString folder = QCoreApplication::applicationDirPath();
     quellon::Sounds sounds(folder);
     quellon::MainWindow window(std::filesystem::path(folder.toStdString()), sounds);
-    QObject::connect(&window, &quellon::MainWindow::programEnded, &app, &QCoreApplication::quit,
-                     Qt::QueuedConnection);
+    QObject::connect(&window, &quellon::MainWindow::programEnded, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     window.show();
     return QApplication::exec();
 }

@@ -57,7 +57,8 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Expose && watched == window_->windowHandle() && window_->windowHandle()->isExposed()) {
+        if (event->type() == QEvent::Expose && watched == window_->windowHandle() &&
+            window_->windowHandle()->isExposed()) {
             trace::event("exposed");
             QCoreApplication::instance()->removeEventFilter(this);
         }
@@ -76,9 +77,7 @@ void setText(QLabel* l, const std::string& text) {
 }  // namespace
 
 MainWindow::MainWindow(const std::filesystem::path& folder, Sounds& sounds, QWidget* parent)
-    : QMainWindow(parent),
-      sounds_(sounds),
-      platform_(this, folder, sounds, [this](bool open) { boxShown(open); }) {
+    : QMainWindow(parent), sounds_(sounds), platform_(this, folder, sounds, [this](bool open) { boxShown(open); }) {
     setWindowTitle(QStringLiteral("Quellon"));
     setWindowIcon(QIcon(QPixmap(quellon_xpm)));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -176,7 +175,9 @@ void MainWindow::tick(int timer) {
     if (trace::enabled()) {
         char line[32];
         std::snprintf(line, sizeof line, "tick %d %s", timer,
-                      outcome == TickOutcome::Locked ? "locked" : outcome == TickOutcome::Moved ? "moved" : "idle");
+                      outcome == TickOutcome::Locked  ? "locked"
+                      : outcome == TickOutcome::Moved ? "moved"
+                                                      : "idle");
         trace::event(line);
     }
     sync();

@@ -9,10 +9,10 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "game/seed.h"
 #include "highscore/places.h"
 #include "highscore/store.h"
 #include "qt/qt_text.h"
-#include "game/seed.h"
 #include "qt/sounds.h"
 
 namespace quellon {
@@ -77,9 +77,7 @@ std::optional<std::string> QtPlatform::inputBox(std::string_view prompt) {
 
 void QtPlatform::playSound(std::string_view fileName) { sounds_.play(fileName); }
 
-double QtPlatform::randomFraction() {
-    return fractionFrom(generator_());
-}
+double QtPlatform::randomFraction() { return fractionFrom(generator_()); }
 
 HighScore QtPlatform::loadHighScore() { return highscore::read(gamefile::places(folder_, userFolder_).load); }
 

@@ -27,9 +27,9 @@ bool enabled() { return file() != nullptr; }
 void event(std::string_view what) {
     std::FILE* f = file();
     if (f == nullptr) return;
-    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                        std::chrono::steady_clock::now().time_since_epoch())
-                        .count();
+    const auto ns =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
     std::fprintf(f, "%lld %.*s\n", static_cast<long long>(ns), static_cast<int>(what.size()), what.data());
     std::fflush(f);  // the reader watches the file while the game runs
 }

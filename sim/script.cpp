@@ -69,7 +69,7 @@ Parsed parseLine(std::string_view line) {
     };
 
     static constexpr std::pair<std::string_view, MenuCommand> menus[] = {
-        {"new", MenuCommand::New},   {"quit", MenuCommand::Quit},   {"close", MenuCommand::Close},
+        {"new", MenuCommand::New},     {"quit", MenuCommand::Quit},   {"close", MenuCommand::Close},
         {"about", MenuCommand::About}, {"keyhelp", MenuCommand::Key},
     };
     for (const auto& [name, command] : menus) {

@@ -11,13 +11,25 @@
 namespace quellon::sim {
 
 struct Blank {};
-struct Menu { MenuCommand command; };
-struct Type { std::u32string characters; };  // `key C` and `type TEXT`
-struct Tick { std::uint64_t count; };
+struct Menu {
+    MenuCommand command;
+};
+struct Type {
+    std::u32string characters;
+};  // `key C` and `type TEXT`
+struct Tick {
+    std::uint64_t count;
+};
 struct Land {};
-struct QueueFraction { double fraction; };
-struct QueueAnswer { Answer answer; };
-struct QueueName { std::string text; };
+struct QueueFraction {
+    double fraction;
+};
+struct QueueAnswer {
+    Answer answer;
+};
+struct QueueName {
+    std::string text;
+};
 struct QueueCancel {};
 struct Show {};
 

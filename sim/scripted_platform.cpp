@@ -27,9 +27,12 @@ Answer ScriptedPlatform::messageBox(const MessageBox& box) {
         --oks_;
     }
     out_ << "box " << quote(box.title) << ' ' << quote(box.text) << ' '
-         << (box.buttons == Buttons::YesNo ? "yesno" : "ok") << ' '
-         << (box.icon == Icon::Information ? "info" : "none") << " -> "
-         << (answer == Answer::Yes ? "yes" : answer == Answer::No ? "no" : "ok") << '\n';
+         << (box.buttons == Buttons::YesNo ? "yesno" : "ok") << ' ' << (box.icon == Icon::Information ? "info" : "none")
+         << " -> "
+         << (answer == Answer::Yes  ? "yes"
+             : answer == Answer::No ? "no"
+                                    : "ok")
+         << '\n';
     return answer;
 }
 

@@ -65,8 +65,8 @@ void dump(std::ostream& out, const GameState& s) {
         if (i > 0 && i % 4 == 0) out << '|';
         out << (s.preview[static_cast<std::size_t>(i)] == Colour::Red ? 'o' : '.');
     }
-    out << "\nscore " << quote(s.score) << "\nbest " << quote(s.best) << "\nname " << quote(s.holder)
-        << "\ntop " << s.topScore << ' ' << quote(s.topName) << "\nspeed " << s.speed << "\nenabled";
+    out << "\nscore " << quote(s.score) << "\nbest " << quote(s.best) << "\nname " << quote(s.holder) << "\ntop "
+        << s.topScore << ' ' << quote(s.topName) << "\nspeed " << s.speed << "\nenabled";
     bool any = false;
     for (int n = 1; n <= kDropTimers; ++n) {
         if (s.timer(n).enabled()) {

@@ -89,8 +89,8 @@ TEST(Sound, LengthLoudnessAndShape) {
         double minSeconds, maxSeconds;
         int loudestFrom, loudestTo;  // where its loudest tenth may lie, 0 to 9
     } cases[] = {
-        {"fire.wav", 0.05, 0.5, 0, 0},      // a crack: loudest at once
-        {"applause.wav", 1.5, 3.0, 1, 6},   // swells, holds, dies away
+        {"fire.wav", 0.05, 0.5, 0, 0},     // a crack: loudest at once
+        {"applause.wav", 1.5, 3.0, 1, 6},  // swells, holds, dies away
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -243,8 +243,7 @@ TEST(Icon, ThirtyTwoSquareInAtMostSixteenDeclaredColours) {
         const std::string_view pixels = quellon_xpm[1 + colours + row];
         SCOPED_TRACE("row " + std::to_string(row));
         EXPECT_EQ(pixels.size(), static_cast<std::size_t>(width));
-        EXPECT_TRUE(std::all_of(pixels.begin(), pixels.end(), [&](char c) { return keys.count(c) == 1; }))
-            << pixels;
+        EXPECT_TRUE(std::all_of(pixels.begin(), pixels.end(), [&](char c) { return keys.count(c) == 1; })) << pixels;
     }
 }
 

@@ -96,8 +96,8 @@ TEST(Catalogue, TurnsStepThroughQuarterTurnsOfOneShape) {
         bool clockwise;
     };
     const Case cases[] = {
-        {Shape::T, {1, 2, 3, 7}, true},      {Shape::Bar, {5, 6}, true},          {Shape::S, {8, 9}, true},
-        {Shape::Z, {10, 11}, true},          {Shape::L, {12, 13, 14, 15}, true}, {Shape::J, {16, 17, 18, 19}, false},
+        {Shape::T, {1, 2, 3, 7}, true}, {Shape::Bar, {5, 6}, true},         {Shape::S, {8, 9}, true},
+        {Shape::Z, {10, 11}, true},     {Shape::L, {12, 13, 14, 15}, true}, {Shape::J, {16, 17, 18, 19}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(nameOf(c.piece));

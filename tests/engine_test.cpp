@@ -119,7 +119,7 @@ TEST_F(EngineTest, OnePassClearsRowsThatAreNotAdjacent) {
     for (int row : {14, 16, 17, 18}) board.setMark(row * kColumns + row - 10, Mark::Occupied);
     s.anchor = 0;
     s.fallRow = s.paintRow = 19;
-    s.pieceCell = {198, 199, 209, 210};  // drawn at rows 18 and 19, columns 0 and 1
+    s.pieceCell = {198, 199, 209, 210};                                   // drawn at rows 18 and 19, columns 0 and 1
     for (int cell : {3, 4, 14, 15}) board.setColour(cell, Colour::Face);  // not at its spawn any more
     platform.log.clear();
 

@@ -34,7 +34,7 @@ TEST(UserFolder, FollowsTheXdgRules) {
         {"/data/", "/home/p", "/data/quellon"},
         {nullptr, "/home/p", "/home/p/.local/share/quellon"},
         {"", "/home/p", "/home/p/.local/share/quellon"},
-        {"data", "/home/p", "/home/p/.local/share/quellon"},   // relative: ignored
+        {"data", "/home/p", "/home/p/.local/share/quellon"},  // relative: ignored
         {"./data", "/home/p", "/home/p/.local/share/quellon"},
         {"/data", nullptr, "/data/quellon"},
         {nullptr, nullptr, ""},

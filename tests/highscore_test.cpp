@@ -185,11 +185,17 @@ TEST(HighScoreParse, Scores) {
         {"only zeros", "000", 0, ""},
         {"letters", "abc,\"a\"", 0, "a"},
         {"digits then letters", "12ab,\"a\"", 0, "a"},
-        {"NUL in the score", "1\0"s "2,\"a\"", 0, "a"},
+        {"NUL in the score",
+         "1\0"s
+         "2,\"a\"",
+         0, "a"},
         {"tab before the score", "\t120,\"a\"", 0, "a"},
         {"tab after the score", "120\t,\"a\"", 0, "a"},
         {"non-ASCII digit", "\xEF\xBC\x91,\"a\"", 0, "a"},  // fullwidth 1
-        {"byte-order mark is not skipped", "\xEF\xBB\xBF" "120,\"abc\"\r\n", 0, "abc"},
+        {"byte-order mark is not skipped",
+         "\xEF\xBB\xBF"
+         "120,\"abc\"\r\n",
+         0, "abc"},
     });
 }
 
@@ -234,19 +240,28 @@ TEST(HighScoreParse, Encodings) {
         {"UTF-8 name kept as is", "120,\"" + kZhangSan + "\"\r\n", 120, kZhangSan},
         {"GB18030 name decoded", "120,\"\xD5\xC5\xC8\xFD\"\r\n", 120, kZhangSan},
         {"GBK bytes that are also valid UTF-8 stay UTF-8", "1,\"\xD6\xA3\"\r\n", 1, "\xD6\xA3"},
-        {"one bad byte anywhere makes the whole file GB18030", "1,\"\xD6\xA3\"\r\n\xD5\xC5\r\n", 1,
-         kZheng},
+        {"one bad byte anywhere makes the whole file GB18030", "1,\"\xD6\xA3\"\r\n\xD5\xC5\r\n", 1, kZheng},
         {"GB18030 four-byte sequence", "1,\"\x81\x30\x81\x30\"", 1, "\xC2\x80"},
         {"overlong UTF-8 is not UTF-8", "1,\"\xC0\x80\"", 1, kHong},
         {"surrogate is not UTF-8", "1,\"\xED\xA0\x80\"", 1, "\xE9\xA0\x8E" + kFffd},
-        {"above U+10FFFF is not UTF-8", "1,\"\xF4\x90\x80\x80\"", 1,
-         "\xE9\xAD\xAB" + kFffd + kFffd},
-        {"invalid in both", "5,\"a\x80" "b\"", 5, "a" + kFffd + "b"},
+        {"above U+10FFFF is not UTF-8", "1,\"\xF4\x90\x80\x80\"", 1, "\xE9\xAD\xAB" + kFffd + kFffd},
+        {"invalid in both",
+         "5,\"a\x80"
+         "b\"",
+         5, "a" + kFffd + "b"},
         {"0xFF invalid in both", "5,\"\xFF\xFF\"", 5, kFffd + kFffd},
-        {"bad trail byte is resynchronised", "5,\"\x81\x7F" "z\"", 5, kFffd + "\x7F" "z"},
+        {"bad trail byte is resynchronised",
+         "5,\"\x81\x7F"
+         "z\"",
+         5,
+         kFffd + "\x7F"
+                 "z"},
         {"incomplete sequence at the end", "5,\"ab\x81", 5, "ab" + kFffd},
         {"incomplete four-byte sequence at the end", "5,\"ab\x81\x30", 5, "ab" + kFffd},
-        {"invalid score bytes", "\x80" "12,\"a\xFF\"", 0, "a" + kFffd},
+        {"invalid score bytes",
+         "\x80"
+         "12,\"a\xFF\"",
+         0, "a" + kFffd},
     });
 }
 
@@ -396,15 +411,8 @@ TEST_F(HighScoreFileTest, UnreadableFileReadsAsNothing) {
 
 TEST_F(HighScoreFileTest, WriteThenReadRoundTrips) {
     const HighScore records[] = {
-        {120, "abc"},
-        {0, ""},
-        {2147483647, kZhangSan},
-        {7, "a, b"},
-        {8, "  blanks around  "},
-        {9, " , "},
-        {10, "\tx\t"},
-        {11, "<i>" + kZheng + "</i>"},
-        {12, "120"},
+        {120, "abc"}, {0, ""},       {2147483647, kZhangSan},       {7, "a, b"}, {8, "  blanks around  "},
+        {9, " , "},   {10, "\tx\t"}, {11, "<i>" + kZheng + "</i>"}, {12, "120"},
     };
     for (const auto& record : records) {
         SCOPED_TRACE(record.name);
@@ -597,8 +605,7 @@ TEST_F(HighScoreFileTest, SaveRefusesWhatIsNotARegularFile) {
              fs::create_symlink("dir", file_);
          },
          "Is a directory"},
-        {"link to itself", [this] { fs::create_symlink("game.dat", file_); },
-         "Too many levels of symbolic links"},
+        {"link to itself", [this] { fs::create_symlink("game.dat", file_); }, "Too many levels of symbolic links"},
         {"link into a missing folder", [this] { fs::create_symlink("gone/game.dat", file_); },
          "No such file or directory"},
     };

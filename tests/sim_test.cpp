@@ -12,12 +12,11 @@ namespace {
 
 TEST(ScriptLine, MalformedLinesAreRefused) {
     const char* const lines[] = {
-        "jump",          "new now",      "level 0",     "level 5",    "level",      "level 12",
-        "key",           "key ab",       "key 4 5",     "key \xff",   "type",       "type \xe5\x9b",
-        "tick x",        "tick -1",      "tick 1 2",    "land 3",     "random",     "random 1",
-        "random 1.0",    "random 0.",    "random -0.5", "random 1e-3", "random .",  "random 0.5.5",
-        "answer maybe",  "answer",       "cancel now",  "show all",   "quit 1",     "NEW",
-        "name \xff\xfe",  "name a\xc0\x80",
+        "jump",        "new now",  "level 0",       "level 5",        "level",         "level 12",   "key",
+        "key ab",      "key 4 5",  "key \xff",      "type",           "type \xe5\x9b", "tick x",     "tick -1",
+        "tick 1 2",    "land 3",   "random",        "random 1",       "random 1.0",    "random 0.",  "random -0.5",
+        "random 1e-3", "random .", "random 0.5.5",  "answer maybe",   "answer",        "cancel now", "show all",
+        "quit 1",      "NEW",      "name \xff\xfe", "name a\xc0\x80",
     };
     for (const char* line : lines) {
         EXPECT_NE(parseLine(line).error, "") << "line: " << line;
@@ -29,8 +28,8 @@ TEST(ScriptLine, CommentsBlanksAndLineEnds) {
         const char* line;
         std::size_t kind;  // index of the alternative in Command
     } cases[] = {
-        {"", 0},           {"   \t ", 0},      {"# all comment", 0},   {"new # start", 1},
-        {"new\r", 1},      {"\tshow  ", 9},    {"tick#3", 3},           {"random .25 # r", 5},
+        {"", 0},      {"   \t ", 0},   {"# all comment", 0}, {"new # start", 1},
+        {"new\r", 1}, {"\tshow  ", 9}, {"tick#3", 3},        {"random .25 # r", 5},
     };
     for (const auto& c : cases) {
         const Parsed p = parseLine(c.line);

@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QGroupBox>
 #include <QImage>
 #include <QInputDialog>
@@ -14,8 +16,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
-#include <QElapsedTimer>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -24,11 +24,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
-#include <sstream>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "game/game.h"
@@ -240,9 +240,9 @@ private slots:
             layout::Rect cell;
             QRect expected;
         } const places[] = {
-            {layout::boardCell(0), {0, 0, 17, 17}},        {layout::boardCell(10), {160, 0, 17, 17}},
-            {layout::boardCell(11), {0, 16, 17, 17}},      {layout::boardCell(219), {160, 304, 17, 17}},
-            {layout::previewCell(0), {192, 0, 17, 17}},    {layout::previewCell(3), {240, 0, 17, 17}},
+            {layout::boardCell(0), {0, 0, 17, 17}},       {layout::boardCell(10), {160, 0, 17, 17}},
+            {layout::boardCell(11), {0, 16, 17, 17}},     {layout::boardCell(219), {160, 304, 17, 17}},
+            {layout::previewCell(0), {192, 0, 17, 17}},   {layout::previewCell(3), {240, 0, 17, 17}},
             {layout::previewCell(11), {240, 32, 17, 17}},
         };
         for (const Place& p : places) {
@@ -281,7 +281,8 @@ private slots:
         QCOMPARE(top[0]->text(), QStringLiteral("Game"));
         QCOMPARE(top[1]->text(), QStringLiteral("Help"));
         QStringList game;
-        for (QAction* a : top[0]->menu()->actions()) game << (a->isSeparator() ? "-" : a->objectName() + ":" + a->text());
+        for (QAction* a : top[0]->menu()->actions())
+            game << (a->isSeparator() ? "-" : a->objectName() + ":" + a->text());
         QCOMPARE(game, (QStringList{"conNew:New", ":Speed", "-", "conQuit:Quit"}));
         QStringList levels;
         for (QAction* a : child<QMenu>("mnuspeed")->actions()) levels << a->objectName() + ":" + a->text();
@@ -291,7 +292,8 @@ private slots:
         QCOMPARE(help, (QStringList{"cnoAbout:About", "mnuKey:Key"}));
         QCOMPARE(child<QAction>("conNew")->shortcut(), QKeySequence(Qt::Key_F2));
         QCOMPARE(child<QAction>("conQuit")->shortcut(), QKeySequence(Qt::Key_F3));
-        for (const char* level : {"mnule1", "mnule2", "mnule3", "mnule4"}) QVERIFY(!child<QAction>(level)->isCheckable());
+        for (const char* level : {"mnule1", "mnule2", "mnule3", "mnule4"})
+            QVERIFY(!child<QAction>(level)->isCheckable());
     }
 
     void menuChoicesReachTheEngine() {
@@ -545,7 +547,8 @@ private slots:
     }
 
     void aNewSoundCutsOffTheOneStillPlaying() {
-        for (const char* name : {"fire.wav", "applause.wav"}) std::ofstream(folder.filePath(name).toStdString()) << "RIFF";
+        for (const char* name : {"fire.wav", "applause.wav"})
+            std::ofstream(folder.filePath(name).toStdString()) << "RIFF";
         Recorder recorder;
         Sounds sounds(folder.path(), recorder.factory());
         sounds.play("fire.wav");
@@ -553,8 +556,8 @@ private slots:
         sounds.play("applause.wav");
         sounds.play("missing.wav");  // silent, and it still cuts off the one playing
         sounds.play("fire.wav");
-        QCOMPARE(recorder.events, (QStringList{"start fire.wav", "start fire.wav", "stop fire.wav", "start applause.wav",
-                                               "stop applause.wav", "start fire.wav"}));
+        QCOMPARE(recorder.events, (QStringList{"start fire.wav", "start fire.wav", "stop fire.wav",
+                                               "start applause.wav", "stop applause.wav", "start fire.wav"}));
     }
 
     void soundsAreLoadedOnceAndAMissingFileIsLookedForAgain() {
@@ -612,12 +615,14 @@ private slots:
         } const cases[] = {
             {"empty", [](const std::string& path) { std::ofstream(path, std::ios::binary); }},
             // The header still claims the whole sound.
-            {"truncated", [&](const std::string& path) {
+            {"truncated",
+             [&](const std::string& path) {
                  std::ofstream(path, std::ios::binary) << goodFire.substr(0, goodFire.size() / 3);
              }},
             {"text", [](const std::string& path) { std::ofstream(path) << "fire.wav: a bang, 0.3 s\n"; }},
             // A real header whose data runs on for 100 MB.
-            {"huge wav", [&](const std::string& path) {
+            {"huge wav",
+             [&](const std::string& path) {
                  std::string header = goodFire.substr(0, 44);
                  const auto put32 = [&](std::size_t at, std::uint32_t v) {
                      for (int i = 0; i < 4; ++i) header[at + i] = static_cast<char>(v >> (8 * i));
@@ -627,7 +632,8 @@ private slots:
                  std::ofstream(path, std::ios::binary) << header;
                  std::filesystem::resize_file(path, kHundredMb);
              }},
-            {"huge junk", [&](const std::string& path) {
+            {"huge junk",
+             [&](const std::string& path) {
                  std::string block(1u << 20, '\0');
                  std::uint32_t x = 12345;
                  for (char& c : block) c = static_cast<char>((x = x * 1664525u + 1013904223u) >> 24);
@@ -666,7 +672,8 @@ private slots:
             QTRY_VERIFY2_WITH_TIMEOUT(applause->ready(), c.name, 10000);
             QTest::qWait(100);
             timer.stop();
-            QVERIFY2(longestGap < 1000, qPrintable(QStringLiteral("%1: a tick waited %2 ms").arg(c.name).arg(longestGap)));
+            QVERIFY2(longestGap < 1000,
+                     qPrintable(QStringLiteral("%1: a tick waited %2 ms").arg(c.name).arg(longestGap)));
             // Qt never gets the file: an unfinished one would keep its loader
             // busy, and the program's exit waiting on it, for ever.
             QVERIFY2(voices.made.count("fire.wav") == 0, c.name);

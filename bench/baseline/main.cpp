@@ -15,8 +15,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -81,7 +81,8 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Expose && watched == window_->windowHandle() && window_->windowHandle()->isExposed()) {
+        if (event->type() == QEvent::Expose && watched == window_->windowHandle() &&
+            window_->windowHandle()->isExposed()) {
             trace(std::chrono::steady_clock::now(), "exposed");
             QCoreApplication::instance()->removeEventFilter(this);
         }

@@ -2,8 +2,8 @@
 // (best score and name as shown), play on to a game over with a score of 10,
 // and leave the folder right: the new line when it saved, everything exactly
 // as before when the save failed, and never a leftover.
-#include <sys/mount.h>
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -39,9 +39,7 @@ constexpr std::string_view kLoseQuestion = "box \"Question\" \"    lose!   Once 
 const std::string kZhangSan = "\xE5\xBC\xA0\xE4\xB8\x89";  // 张三 in UTF-8
 constexpr std::uintmax_t kCap = std::uintmax_t{64} * 1024 * 1024;
 
-void put(const fs::path& path, std::string_view bytes) {
-    ASSERT_TRUE(qt::writeFile(path, bytes)) << path;
-}
+void put(const fs::path& path, std::string_view bytes) { ASSERT_TRUE(qt::writeFile(path, bytes)) << path; }
 
 // Every entry under the folder with its kind and, for files, its bytes.
 using Snapshot = std::map<std::string, std::string>;
@@ -139,32 +137,90 @@ TEST_F(FileFaults, GameGoesOnAndNothingIsLost) {
     const std::string hugeName(10 * 1024 * 1024, 'a');
     const std::vector<FileCase> cases = {
         {"missing", [](auto&) { return true; }, "\"0\"", "\"\"", kNeo},
-        {"empty", [](auto& d) { put(d / "game.dat", ""); return true; }, "\"0\"", "\"\"", kNeo},
-        {"a single digit", [](auto& d) { put(d / "game.dat", "7"); return true; }, "\"7\"", "\"\"", kNeo},
-        {"a single quote", [](auto& d) { put(d / "game.dat", "\""); return true; }, "\"0\"", "\"\"", kNeo},
+        {"empty",
+         [](auto& d) {
+             put(d / "game.dat", "");
+             return true;
+         },
+         "\"0\"", "\"\"", kNeo},
+        {"a single digit",
+         [](auto& d) {
+             put(d / "game.dat", "7");
+             return true;
+         },
+         "\"7\"", "\"\"", kNeo},
+        {"a single quote",
+         [](auto& d) {
+             put(d / "game.dat", "\"");
+             return true;
+         },
+         "\"0\"", "\"\"", kNeo},
         {"50 MB of random bytes",
-         [](auto& d) { put(d / "game.dat", randomBytes(50u << 20, 4)); return true; }, "\"0\"", std::nullopt, kNeo},
-        {"only a comma", [](auto& d) { put(d / "game.dat", ","); return true; }, "\"0\"", "\"\"", kNeo},
-        {"an unclosed quote", [](auto& d) { put(d / "game.dat", "25,\"ab,c"); return true; }, "\"25\"",
-         "\"ab,c\"", "25,\"ab,c\"\r\n"},
-        {"a NUL byte inside", [](auto& d) { put(d / "game.dat", "30,\"a\0b\"\r\n"s); return true; }, "\"30\"",
-         "\"a\\x00b\"", "30,\"a\0b\"\r\n"s},
-        {"a negative score", [](auto& d) { put(d / "game.dat", "-50,\"neg\"\r\n"); return true; }, "\"0\"",
-         "\"neg\"", kNeo},
-        {"a fractional score", [](auto& d) { put(d / "game.dat", "12.5,\"frac\"\r\n"); return true; }, "\"0\"",
-         "\"frac\"", kNeo},
+         [](auto& d) {
+             put(d / "game.dat", randomBytes(50u << 20, 4));
+             return true;
+         },
+         "\"0\"", std::nullopt, kNeo},
+        {"only a comma",
+         [](auto& d) {
+             put(d / "game.dat", ",");
+             return true;
+         },
+         "\"0\"", "\"\"", kNeo},
+        {"an unclosed quote",
+         [](auto& d) {
+             put(d / "game.dat", "25,\"ab,c");
+             return true;
+         },
+         "\"25\"", "\"ab,c\"", "25,\"ab,c\"\r\n"},
+        {"a NUL byte inside",
+         [](auto& d) {
+             put(d / "game.dat", "30,\"a\0b\"\r\n"s);
+             return true;
+         },
+         "\"30\"", "\"a\\x00b\"", "30,\"a\0b\"\r\n"s},
+        {"a negative score",
+         [](auto& d) {
+             put(d / "game.dat", "-50,\"neg\"\r\n");
+             return true;
+         },
+         "\"0\"", "\"neg\"", kNeo},
+        {"a fractional score",
+         [](auto& d) {
+             put(d / "game.dat", "12.5,\"frac\"\r\n");
+             return true;
+         },
+         "\"0\"", "\"frac\"", kNeo},
         {"a 30-digit score",
-         [](auto& d) { put(d / "game.dat", "123456789012345678901234567890,\"big\"\r\n"); return true; }, "\"0\"",
-         "\"big\"", kNeo},
-        {"CR only", [](auto& d) { put(d / "game.dat", "40\r\"cr\"\r"); return true; }, "\"40\"", "\"cr\"",
-         "40,\"cr\"\r\n"},
-        {"no line end", [](auto& d) { put(d / "game.dat", "50,\"nole\""); return true; }, "\"50\"", "\"nole\"",
-         "50,\"nole\"\r\n"},
-        {"a name in GB18030", [](auto& d) { put(d / "game.dat", "60,\"\xD5\xC5\xC8\xFD\"\r\n"); return true; },
+         [](auto& d) {
+             put(d / "game.dat", "123456789012345678901234567890,\"big\"\r\n");
+             return true;
+         },
+         "\"0\"", "\"big\"", kNeo},
+        {"CR only",
+         [](auto& d) {
+             put(d / "game.dat", "40\r\"cr\"\r");
+             return true;
+         },
+         "\"40\"", "\"cr\"", "40,\"cr\"\r\n"},
+        {"no line end",
+         [](auto& d) {
+             put(d / "game.dat", "50,\"nole\"");
+             return true;
+         },
+         "\"50\"", "\"nole\"", "50,\"nole\"\r\n"},
+        {"a name in GB18030",
+         [](auto& d) {
+             put(d / "game.dat", "60,\"\xD5\xC5\xC8\xFD\"\r\n");
+             return true;
+         },
          "\"60\"", "\"" + kZhangSan + "\"", "60,\"" + kZhangSan + "\"\r\n"},
         {"a huge single line",
-         [&](auto& d) { put(d / "game.dat", "500,\"" + hugeName + "\""); return true; }, "\"500\"",
-         "\"" + hugeName + "\"", "500,\"" + hugeName + "\"\r\n"},
+         [&](auto& d) {
+             put(d / "game.dat", "500,\"" + hugeName + "\"");
+             return true;
+         },
+         "\"500\"", "\"" + hugeName + "\"", "500,\"" + hugeName + "\"\r\n"},
         {"above 64 MiB with a plain first line",
          [](auto& d) {
              put(d / "game.dat", "99,\"big\"\r\n");
@@ -180,8 +236,11 @@ TEST_F(FileFaults, GameGoesOnAndNothingIsLost) {
          },
          "\"0\"", "\"\"", std::nullopt, "Is a directory"},
         {"a dangling link",
-         [](auto& d) { fs::create_symlink("elsewhere.dat", d / "game.dat"); return true; }, "\"0\"", "\"\"", kNeo,
-         "", "elsewhere.dat"},
+         [](auto& d) {
+             fs::create_symlink("elsewhere.dat", d / "game.dat");
+             return true;
+         },
+         "\"0\"", "\"\"", kNeo, "", "elsewhere.dat"},
         {"a link to a file",
          [](auto& d) {
              fs::create_directory(d / "keep");
@@ -197,13 +256,17 @@ TEST_F(FileFaults, GameGoesOnAndNothingIsLost) {
              return ::geteuid() == 0 && ::lchown((d / "game.dat").c_str(), qt::kNobody, qt::kNogroup) == 0;
          },
          "\"0\"", "\"\"", std::nullopt, "another user"},
-        {"a link to itself", [](auto& d) { fs::create_symlink("game.dat", d / "game.dat"); return true; }, "\"0\"",
-         "\"\"", std::nullopt, "Too many levels"},
-        {"a FIFO", [](auto& d) { return ::mkfifo((d / "game.dat").c_str(), 0644) == 0; }, "\"0\"", "\"\"",
-         std::nullopt, "not a regular file"},
+        {"a link to itself",
+         [](auto& d) {
+             fs::create_symlink("game.dat", d / "game.dat");
+             return true;
+         },
+         "\"0\"", "\"\"", std::nullopt, "Too many levels"},
+        {"a FIFO", [](auto& d) { return ::mkfifo((d / "game.dat").c_str(), 0644) == 0; }, "\"0\"", "\"\"", std::nullopt,
+         "not a regular file"},
         {"a link to a zero device",
-         [](auto& d) { return device(d / "zero", 5) && (fs::create_symlink("zero", d / "game.dat"), true); },
-         "\"0\"", "\"\"", std::nullopt, "not a regular file"},
+         [](auto& d) { return device(d / "zero", 5) && (fs::create_symlink("zero", d / "game.dat"), true); }, "\"0\"",
+         "\"\"", std::nullopt, "not a regular file"},
         {"a link to a random device",
          [](auto& d) { return device(d / "urandom", 9) && (fs::create_symlink("urandom", d / "game.dat"), true); },
          "\"0\"", "\"\"", std::nullopt, "not a regular file"},
@@ -216,8 +279,11 @@ TEST_F(FileFaults, GameGoesOnAndNothingIsLost) {
          },
          "\"0\"", "\"\"", kNeo, "", "game.dat", true},
         {"a folder without write access",
-         [](auto& d) { put(d / "game.dat", "5,\"old\"\r\n"); return true; }, "\"5\"", "\"old\"", std::nullopt,
-         "Permission denied", "game.dat", true, true},
+         [](auto& d) {
+             put(d / "game.dat", "5,\"old\"\r\n");
+             return true;
+         },
+         "\"5\"", "\"old\"", std::nullopt, "Permission denied", "game.dat", true, true},
         {"mode 000 in a folder without write access",
          [](auto& d) {
              put(d / "game.dat", "900,\"hidden\"\r\n");

@@ -31,9 +31,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-void put(const fs::path& path, const std::string& bytes) {
-    ASSERT_TRUE(qt::writeFile(path, bytes)) << path;
-}
+void put(const fs::path& path, const std::string& bytes) { ASSERT_TRUE(qt::writeFile(path, bytes)) << path; }
 
 // The test's own atomic replace, so that only the program can tear the file.
 void putAtomically(const fs::path& path, const std::string& bytes) {
@@ -115,8 +113,8 @@ TEST(SaveKill, FileIsAlwaysTheCompleteOldOrNewLine) {
             ++asNew;
         } else {
             ++torn;
-            ADD_FAILURE() << "save " << i << " killed after " << delay.count() << " us left a torn game.dat: \""
-                          << now << "\" (" << now.size() << " bytes)";
+            ADD_FAILURE() << "save " << i << " killed after " << delay.count() << " us left a torn game.dat: \"" << now
+                          << "\" (" << now.size() << " bytes)";
         }
         if (leftovers(dir) > before) ++midSave;
     }
@@ -132,9 +130,9 @@ TEST(SaveKill, FileIsAlwaysTheCompleteOldOrNewLine) {
     EXPECT_EQ(names, std::vector<std::string>{"game.dat"});
 
     std::cout << saves << " saves, each killed at a random moment within " << static_cast<int>(span)
-              << " us of its start: " << asOld << " left the old line, " << asNew << " the new line ("
-              << finished << " had ended before the kill), " << midSave
-              << " were killed mid-save (a temporary file left), " << torn << " torn\n";
+              << " us of its start: " << asOld << " left the old line, " << asNew << " the new line (" << finished
+              << " had ended before the kill), " << midSave << " were killed mid-save (a temporary file left), " << torn
+              << " torn\n";
     EXPECT_EQ(torn, 0);
 
     std::error_code ec;

@@ -30,8 +30,9 @@ struct SimResult {
 // Scores 10 (one full row), then piles bars to the top. A best below 10
 // makes it a record and the player types NAME; No ends the program.
 inline std::string recordGame(const std::string& name) {
-    std::string script = "random 0.3\nrandom 0.0\nnew\ntype 66\nrandom 0.3\nland\nrandom 0.3\nland\n"
-                         "type 5555\nrandom 0.3\nland\n";
+    std::string script =
+        "random 0.3\nrandom 0.0\nnew\ntype 66\nrandom 0.3\nland\nrandom 0.3\nland\n"
+        "type 5555\nrandom 0.3\nland\n";
     for (int bar = 0; bar < 4; ++bar) script += "key 6\nrandom 0.3\nland\n";
     return script + "key 6\nname " + name + "\nanswer no\nland\n";
 }

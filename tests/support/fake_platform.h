@@ -25,7 +25,7 @@ public:
     Answer defaultAnswer = Answer::Yes;
     std::optional<std::string> defaultName = std::string("abc");
 
-    HighScore stored;          // what game.dat holds
+    HighScore stored;  // what game.dat holds
     bool saveFails = false;
     std::vector<std::string> log;  // "box TITLE", "input", "sound NAME", "save", "restart", "end"
     bool logging = true;

@@ -28,7 +28,8 @@ inline std::string readFile(const std::filesystem::path& path) {
 // A new, empty folder of its own under the system's temporary folder, named
 // after `tag`; empty when none could be made.
 inline std::filesystem::path scratchFolder(std::string_view tag) {
-    std::string pattern = (std::filesystem::temp_directory_path() / ("quellon-" + std::string(tag) + "-XXXXXX")).string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / ("quellon-" + std::string(tag) + "-XXXXXX")).string();
     if (::mkdtemp(pattern.data()) == nullptr) return {};
     return pattern;
 }

@@ -47,8 +47,8 @@ public:
         if (roll < (restless_ ? 100u : 700u)) {
             if (const std::optional<int> timer = enabledTimer(engine_->state())) engine_->tick(*timer);
         } else if (roll < 960) {
-            static constexpr char32_t keys[] = {U'4', U'5', U'6', U'1', U'4', U'5', U'6', U'6',
-                                                U'+', U'-', U'a', U'7', U'0', U'\u56db'};
+            static constexpr char32_t keys[] = {U'4', U'5', U'6', U'1', U'4', U'5', U'6',
+                                                U'6', U'+', U'-', U'a', U'7', U'0', U'\u56db'};
             // "-" and "+" are rarer than the moves, or games would seldom end.
             char32_t key = keys[pick(sizeof keys / sizeof keys[0])];
             if ((key == U'-' || key == U'+') && pick(8) != 0) key = U'6';

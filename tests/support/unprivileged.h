@@ -72,8 +72,7 @@ inline std::string runUnprivileged(const std::function<std::string()>& check) {
     }
     ::close(pipeFds[0]);
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     if (!WIFEXITED(status)) return "the unprivileged check died: " + problem;
     if (WEXITSTATUS(status) != 0 && problem.empty()) return "the unprivileged check failed";
     return problem;
