@@ -27,7 +27,7 @@ public:
     void playSound(std::string_view) override {}
     double randomFraction() override;
     HighScore loadHighScore() override { return {0, ""}; }
-    bool saveHighScore(const HighScore&) override { return true; }
+    SaveOutcome saveHighScore(const HighScore&) override { return SaveOutcome::Written; }
     void windowRebuilt() override {}
     void endProgram() override {}
 

@@ -67,16 +67,16 @@ public:
         loadedScore_ = record.score;
         return record;
     }
-    bool saveHighScore(const HighScore& record) override {
+    SaveOutcome saveHighScore(const HighScore& record) override {
         ++calls_;
         ++saves;
         check(engine_ != nullptr && record.score == engine_->state().topScore, "the saved score is not the best");
         check(record.score >= loadedScore_, "a game over lowered the best score");
-        if (saveFails) return false;
+        if (saveFails) return SaveOutcome::Failed;
         file = highscore::format(record);
         stored = highscore::parse(file);  // what the file now holds
         check(stored.score == record.score, "the saved score reads back otherwise", file);
-        return true;
+        return SaveOutcome::Written;
     }
 
     // One event, as the player or a timer sends it.

@@ -26,6 +26,10 @@ inline std::string cleanName(std::string_view name) {
     return clean;
 }
 
+// How a save ended. Kept: the file already held a higher score, saved there
+// by another copy of the game since this one read it, and was left alone.
+enum class SaveOutcome { Written, Kept, Failed };
+
 enum class Buttons { Ok, YesNo };
 enum class Icon { None, Information };
 enum class Answer { Ok = 1, Yes = 6, No = 7 };  // the box's answer codes
@@ -58,9 +62,9 @@ public:
     virtual double randomFraction() = 0;
 
     // game.dat: loading never fails (a missing or bad file reads as 0 and an
-    // empty name); saving reports whether the new file is in place.
+    // empty name); saving reports what became of the file.
     virtual HighScore loadHighScore() = 0;
-    virtual bool saveHighScore(const HighScore& record) = 0;
+    virtual SaveOutcome saveHighScore(const HighScore& record) = 0;
 
     // The window was closed and shown again; its load step has run.
     virtual void windowRebuilt() = 0;

@@ -81,10 +81,10 @@ double QtPlatform::randomFraction() { return fractionFrom(generator_()); }
 
 HighScore QtPlatform::loadHighScore() { return highscore::read(gamefile::places(folder_, userFolder_).load); }
 
-bool QtPlatform::saveHighScore(const HighScore& record) {
+SaveOutcome QtPlatform::saveHighScore(const HighScore& record) {
     const highscore::SaveResult saved = gamefile::save(gamefile::places(folder_, userFolder_), record);
     if (!saved.ok) std::cerr << "quellon: " << saved.error << '\n';
-    return saved.ok;
+    return saved.ok ? SaveOutcome::Written : SaveOutcome::Failed;
 }
 
 // The window repaints from the rebuilt state at the end of the event.

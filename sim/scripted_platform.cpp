@@ -57,7 +57,7 @@ double ScriptedPlatform::randomFraction() {
 
 HighScore ScriptedPlatform::loadHighScore() { return highscore::read(file_); }
 
-bool ScriptedPlatform::saveHighScore(const HighScore& record) {
+SaveOutcome ScriptedPlatform::saveHighScore(const HighScore& record) {
     const highscore::SaveResult saved = highscore::write(file_, record);
     if (saved.ok) {
         out_ << "save " << quote(saved.line) << '\n';
@@ -65,7 +65,7 @@ bool ScriptedPlatform::saveHighScore(const HighScore& record) {
         out_ << "save failed\n";
         err_ << "quellon-sim: " << saved.error << '\n';
     }
-    return saved.ok;
+    return saved.ok ? SaveOutcome::Written : SaveOutcome::Failed;
 }
 
 void ScriptedPlatform::windowRebuilt() { out_ << "restart\n"; }

@@ -32,7 +32,7 @@ public:
     void playSound(std::string_view fileName) override;
     double randomFraction() override;
     HighScore loadHighScore() override;
-    bool saveHighScore(const HighScore& record) override;
+    SaveOutcome saveHighScore(const HighScore& record) override;
     void windowRebuilt() override;
     void endProgram() override;
 

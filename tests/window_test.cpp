@@ -535,9 +535,9 @@ private slots:
         QtPlatform platform(&parent, missing, sounds);
         std::ostringstream said;
         std::streambuf* const old = std::cerr.rdbuf(said.rdbuf());
-        const bool saved = platform.saveHighScore({10, "x"});
+        const SaveOutcome saved = platform.saveHighScore({10, "x"});
         std::cerr.rdbuf(old);
-        QVERIFY(!saved);
+        QVERIFY(saved == SaveOutcome::Failed);
         QCOMPARE(platform.loadHighScore().score, 0);
         // One line on standard error says why.
         const std::string line = said.str();

@@ -55,12 +55,12 @@ public:
         return fractionFrom(generator_());
     }
     HighScore loadHighScore() override { return stored; }
-    bool saveHighScore(const HighScore& record) override {
+    SaveOutcome saveHighScore(const HighScore& record) override {
         note("save", {});
         ++saves;
-        if (saveFails) return false;
+        if (saveFails) return SaveOutcome::Failed;
         stored = record;
-        return true;
+        return SaveOutcome::Written;
     }
     void windowRebuilt() override { note("restart", {}); }
     void endProgram() override { note("end", {}); }
