@@ -23,6 +23,9 @@ HighScore read(const std::filesystem::path& file);
 
 struct SaveResult {
     bool ok = false;
+    // With ok: the file already held a higher score (another copy of the game
+    // saved it meanwhile), so it was left as it was.
+    bool kept = false;
     std::string line;   // what was (or would have been) written
     std::string error;  // why it failed, one line, when !ok
 };
