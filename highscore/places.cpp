@@ -1,49 +1,14 @@
 #include "highscore/places.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
+#include <string>
 #include <system_error>
 
 namespace quellon::gamefile {
 namespace fs = std::filesystem;
 
-namespace {
-
-fs::path absoluteOrEmpty(const char* text) {
-    if (text == nullptr || *text != '/') return {};
-    return fs::path(text);
-}
-
-// Only a folder that is there and refuses writes sends the record elsewhere;
-// a missing one is a fault that the save reports. Root may write anywhere,
-// though access() still says no on a read-only mount.
-bool readOnly(const fs::path& folder) {
-    if (::access(folder.c_str(), W_OK | X_OK) == 0) return false;
-    return errno == EACCES || errno == EROFS || errno == EPERM;
-}
-
-}  // namespace
-
-fs::path userFolder(const char* xdgDataHome, const char* home) {
-    if (fs::path base = absoluteOrEmpty(xdgDataHome); !base.empty()) return base / "quellon";
-    if (fs::path h = absoluteOrEmpty(home); !h.empty()) return h / ".local" / "share" / "quellon";
-    return {};
-}
-
-fs::path userFolder() {
-    const char* home = std::getenv("HOME");
-    if (absoluteOrEmpty(home).empty()) {
-        if (const passwd* entry = ::getpwuid(::geteuid()); entry != nullptr) home = entry->pw_dir;
-    }
-    return userFolder(std::getenv("XDG_DATA_HOME"), home);
-}
-
 Places places(const fs::path& programFolder, const fs::path& userFolder) {
     const fs::path beside = programFolder / "game.dat";
-    if (userFolder.empty() || !readOnly(programFolder)) return {beside, beside};
+    if (userFolder.empty() || !refusesWrites(programFolder)) return {beside, beside};
     const fs::path own = userFolder / "game.dat";
     std::error_code ec;
     // Anything already there, even a broken link, is the player's file.
@@ -57,7 +22,8 @@ highscore::SaveResult save(const Places& places, const HighScore& record) {
     if (ec) {
         highscore::SaveResult failed;
         failed.line = highscore::format(record);
-        failed.error = "cannot create " + places.save.parent_path().string() + ": " + ec.message();
+        const std::u8string folder = places.save.parent_path().u8string();
+        failed.error = "cannot create " + std::string(folder.begin(), folder.end()) + ": " + ec.message();
         for (char& c : failed.error) {
             if (c == '\r' || c == '\n') c = '?';
         }

@@ -10,14 +10,20 @@
 
 namespace quellon::gamefile {
 
+#ifndef _WIN32
 // The per-user data folder of the game: $XDG_DATA_HOME/quellon, or
 // HOME/.local/share/quellon when XDG_DATA_HOME is unset, empty or relative
 // (the XDG rule). Empty when neither gives an absolute path.
 std::filesystem::path userFolder(const char* xdgDataHome, const char* home);
+#endif
 
 // The same from this process's environment (and the password database when
-// HOME is unusable).
+// HOME is unusable); on Windows %APPDATA%\Quellon.
 std::filesystem::path userFolder();
+
+// The folder exists and this process may not write it. Only then does the
+// record go elsewhere: a missing folder is a fault that the save reports.
+bool refusesWrites(const std::filesystem::path& folder);
 
 struct Places {
     std::filesystem::path load;  // the file the load step reads

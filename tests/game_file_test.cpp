@@ -1,8 +1,10 @@
 #include "highscore/places.h"
 
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -28,6 +30,13 @@ struct FolderCase {
     const char* expected;  // "" for none
 };
 
+#ifdef _WIN32
+TEST(UserFolder, IsQuellonInTheRoamingApplicationData) {
+    const wchar_t* appData = _wgetenv(L"APPDATA");
+    ASSERT_NE(appData, nullptr);
+    EXPECT_EQ(gf::userFolder(), fs::path(appData) / "Quellon");
+}
+#else
 TEST(UserFolder, FollowsTheXdgRules) {
     const FolderCase cases[] = {
         {"/data", "/home/p", "/data/quellon"},
@@ -48,6 +57,7 @@ TEST(UserFolder, FollowsTheXdgRules) {
             << " HOME=" << (c.home ? c.home : "(unset)");
     }
 }
+#endif
 
 TEST(Seed, TakesOnlyWholeNumbersThatFit) {
     EXPECT_EQ(quellon::seedFromText("1151"), 1151u);
@@ -64,7 +74,9 @@ TEST(Seed, TakesOnlyWholeNumbersThatFit) {
 // normal user; root writes anywhere, so root runs those cases as nobody.
 class GameFileTest : public ::testing::Test {
 protected:
+#ifndef _WIN32
     static constexpr uid_t kNobody = 65534;
+#endif
 
     void SetUp() override {
         root_ = quellon::testing::scratchFolder("gf");
@@ -75,9 +87,11 @@ protected:
         home_ = root_ / "home";
         fs::create_directory(program_);
         fs::create_directory(home_);
+#ifndef _WIN32
         if (::geteuid() == 0) {
             ASSERT_EQ(::chown(home_.c_str(), kNobody, kNobody), 0);
         }
+#endif
         user_ = home_ / "data" / "quellon";  // its parents do not exist yet
     }
 
@@ -93,6 +107,7 @@ protected:
 
     static std::string get(const fs::path& path) { return quellon::testing::readFile(path); }
 
+#ifndef _WIN32
     // Runs `body` as a player who cannot write the program folder and returns
     // what it returns.
     std::string asPlayer(const std::function<std::string()>& body) {
@@ -137,6 +152,7 @@ protected:
             return saved.ok ? std::string("ok") : saved.error;
         });
     }
+#endif
 
     fs::path root_, program_, home_, user_;
 };
@@ -153,6 +169,7 @@ TEST_F(GameFileTest, AWritableProgramFolderKeepsTheFile) {
     EXPECT_EQ(get(user_ / "game.dat"), "70,\"elsewhere\"\r\n");
 }
 
+#ifndef _WIN32
 TEST_F(GameFileTest, AReadOnlyProgramFolderSendsTheRecordToThePlayer) {
     put(program_ / "game.dat", "30,\"shipped\"\r\n");
     const std::string beside = (program_ / "game.dat").string();
@@ -172,6 +189,7 @@ TEST_F(GameFileTest, AReadOnlyProgramFolderSendsTheRecordToThePlayer) {
     EXPECT_EQ(saveAsPlayer({60, "again"}), "ok");
     EXPECT_EQ(get(user_ / "game.dat"), "60,\"again\"\r\n");
 }
+#endif
 
 TEST_F(GameFileTest, AMissingProgramFolderIsNoReasonToMove) {
     fs::create_directories(user_);
@@ -185,6 +203,9 @@ TEST_F(GameFileTest, AMissingProgramFolderIsNoReasonToMove) {
     EXPECT_FALSE(fs::exists(user_ / "game.dat"));
 }
 
+// Windows: the players' own rights decide, which a test cannot take away
+// under Wine as root; the window's tests cover a read-only folder there.
+#ifndef _WIN32
 TEST_F(GameFileTest, NoUsableUserFolderKeepsEverythingBeside) {
     const std::string beside = (program_ / "game.dat").string();
     EXPECT_EQ(placesAsPlayer({}), beside + "|" + beside);
@@ -207,5 +228,6 @@ TEST_F(GameFileTest, AFolderThatCannotBeCreatedFailsTheSaveOnly) {
     EXPECT_FALSE(fs::exists(program_ / "game.dat"));
     EXPECT_EQ(get(home_ / "data"), "a file where the folder should be");
 }
+#endif
 
 }  // namespace

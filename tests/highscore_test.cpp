@@ -1,15 +1,21 @@
 #include "highscore/store.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
 #include "tests/support/files.h"
+#ifndef _WIN32
 #include "tests/support/unprivileged.h"
+#endif
 
 #include <chrono>
 #include <csignal>
@@ -74,7 +80,8 @@ protected:
     std::set<std::string> listing() const {
         std::set<std::string> names;
         for (const auto& entry : fs::directory_iterator(folder_)) {
-            names.insert(entry.path().filename().string());
+            // The lock that a save takes beside the file stays for the next one.
+            if (entry.path().filename() != "game.dat.lock") names.insert(entry.path().filename().string());
         }
         return names;
     }
@@ -241,7 +248,6 @@ TEST(HighScoreParse, Encodings) {
         {"GB18030 name decoded", "120,\"\xD5\xC5\xC8\xFD\"\r\n", 120, kZhangSan},
         {"GBK bytes that are also valid UTF-8 stay UTF-8", "1,\"\xD6\xA3\"\r\n", 1, "\xD6\xA3"},
         {"one bad byte anywhere makes the whole file GB18030", "1,\"\xD6\xA3\"\r\n\xD5\xC5\r\n", 1, kZheng},
-        {"GB18030 four-byte sequence", "1,\"\x81\x30\x81\x30\"", 1, "\xC2\x80"},
         {"overlong UTF-8 is not UTF-8", "1,\"\xC0\x80\"", 1, kHong},
         {"surrogate is not UTF-8", "1,\"\xED\xA0\x80\"", 1, "\xE9\xA0\x8E" + kFffd},
         {"above U+10FFFF is not UTF-8", "1,\"\xF4\x90\x80\x80\"", 1, "\xE9\xAD\xAB" + kFffd + kFffd},
@@ -265,6 +271,24 @@ TEST(HighScoreParse, Encodings) {
     });
 }
 
+// Windows has GB18030's four-byte sequences in code page 54936; Wine has
+// only GBK's table, which lacks them.
+bool hasFourByteTable() {
+#ifdef _WIN32
+    return IsValidCodePage(54936);
+#else
+    return true;
+#endif
+}
+
+TEST(HighScoreParse, FourByteSequences) {
+    if (!hasFourByteTable()) GTEST_SKIP() << "this system has no table of GB18030's four-byte sequences";
+    expectParses({
+        {"GB18030 four-byte sequence", "1,\"\x81\x30\x81\x30\"", 1, "\xC2\x80"},
+        {"a supplementary character", "1,\"\x90\x30\x81\x30\"", 1, "\xF0\x90\x80\x80"},
+    });
+}
+
 // Long names are converted in pieces; a character cut by a piece's end must
 // come out whole, wherever the cut falls.
 TEST(HighScoreParse, LongNamesKeepEveryCharacter) {
@@ -280,6 +304,7 @@ TEST(HighScoreParse, LongNamesKeepEveryCharacter) {
         {"GB18030, four bytes", "\x81\x30\x81\x30", "\xC2\x80"},
     };
     for (const auto& c : cases) {
+        if (c.unit.size() == 4 && c.unit[1] == '\x30' && !hasFourByteTable()) continue;
         for (std::size_t pad = 0; pad < 4; ++pad) {
             SCOPED_TRACE(std::string(c.what) + ", shifted by " + std::to_string(pad));
             std::string bytes = "1,\"" + std::string(pad, 'a');
@@ -305,6 +330,7 @@ TEST_F(HighScoreFileTest, ReadsWhatIsOnDisk) {
     EXPECT_EQ(got.name, kZhangSan);
 }
 
+#ifndef _WIN32
 TEST_F(HighScoreFileTest, NonRegularFilesReadAsNothing) {
     const fs::path missing = folder_ / "missing.dat";
     const fs::path dir = folder_ / "dir" / "game.dat";
@@ -345,6 +371,7 @@ TEST_F(HighScoreFileTest, FifoDoesNotBlock) {
     EXPECT_EQ(got.score, 0);
     EXPECT_EQ(got.name, "");
 }
+#endif
 
 // A file above the cap is not read whole; what its beginning decides stands.
 TEST_F(HighScoreFileTest, OversizedFileKeepsWhatItsBeginningDecides) {
@@ -381,6 +408,7 @@ TEST_F(HighScoreFileTest, OversizedFileKeepsWhatItsBeginningDecides) {
     }
 }
 
+#ifndef _WIN32
 // /dev/zero and /dev/urandom never end: a link to one must neither hang the
 // load nor fill the memory.
 TEST_F(HighScoreFileTest, EndlessDevicesReadAsNothing) {
@@ -406,6 +434,7 @@ TEST_F(HighScoreFileTest, UnreadableFileReadsAsNothing) {
               }),
               "");
 }
+#endif
 
 // ---------------------------------------------------------------- write
 
@@ -416,6 +445,8 @@ TEST_F(HighScoreFileTest, WriteThenReadRoundTrips) {
     };
     for (const auto& record : records) {
         SCOPED_TRACE(record.name);
+        // A fresh file each time: a lower score would not replace a higher one.
+        fs::remove(file_);
         const hs::SaveResult saved = hs::write(file_, record);
         ASSERT_TRUE(saved.ok) << saved.error;
         EXPECT_EQ(saved.error, "");
@@ -444,6 +475,7 @@ TEST_F(HighScoreFileTest, RewriteReplacesTheWholeFile) {
     EXPECT_EQ(hex(get(file_)), hex("120,\"" + kZhangSan + "\"\r\n"));
 }
 
+#ifndef _WIN32
 TEST_F(HighScoreFileTest, NewFileHasTheModeOfAnyCreatedFile) {
     struct Case {
         mode_t mask;
@@ -464,6 +496,7 @@ TEST_F(HighScoreFileTest, NewFileHasTheModeOfAnyCreatedFile) {
         fs::remove(file_);
     }
 }
+#endif
 
 TEST_F(HighScoreFileTest, TargetThatIsADirectoryFailsAndKeepsIt) {
     fs::create_directory(file_);
@@ -490,6 +523,9 @@ TEST_F(HighScoreFileTest, MissingFolderFailsCleanly) {
     EXPECT_NE(saved.error.find("No such file"), std::string::npos) << saved.error;
     EXPECT_TRUE(listing().empty());
 }
+
+// The POSIX store: resource limits, links and processes.
+#ifndef _WIN32
 
 // The file size limit applies to root too, so this runs in CI. It makes the
 // write stop part-way, after the first bytes have gone out.
@@ -686,5 +722,6 @@ TEST_F(HighScoreFileTest, NextSaveRemovesWhatAKilledSaveLeft) {
     EXPECT_EQ(listing(), expected);
     for (const auto& name : kept) EXPECT_EQ(get(folder_ / name), "mine") << name;
 }
+#endif  // the POSIX store
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <string_view>
 
@@ -28,10 +29,21 @@ inline std::string readFile(const std::filesystem::path& path) {
 // A new, empty folder of its own under the system's temporary folder, named
 // after `tag`; empty when none could be made.
 inline std::filesystem::path scratchFolder(std::string_view tag) {
+#ifdef _WIN32
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::filesystem::path folder =
+            std::filesystem::temp_directory_path() / ("quellon-" + std::string(tag) + "-" + std::to_string(random()));
+        std::error_code ec;
+        if (std::filesystem::create_directory(folder, ec)) return folder;
+    }
+    return {};
+#else
     std::string pattern =
         (std::filesystem::temp_directory_path() / ("quellon-" + std::string(tag) + "-XXXXXX")).string();
     if (::mkdtemp(pattern.data()) == nullptr) return {};
     return pattern;
+#endif
 }
 
 }  // namespace quellon::testing

@@ -1,0 +1,262 @@
+#include "highscore/store.h"
+
+#include "highscore/windows_decoder.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <utility>
+
+namespace quellon::highscore {
+namespace {
+
+constexpr std::uint64_t kMaxFileSize = std::uint64_t{64} * 1024 * 1024;
+constexpr DWORD kChunk = 16 * 1024;
+constexpr std::size_t kPrefixSize = 64 * 1024;
+
+class Handle {
+public:
+    explicit Handle(HANDLE h = INVALID_HANDLE_VALUE) : h_(h) {}
+    ~Handle() { reset(); }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+
+    HANDLE get() const { return h_; }
+    bool ok() const { return h_ != INVALID_HANDLE_VALUE && h_ != nullptr; }
+    void reset(HANDLE h = INVALID_HANDLE_VALUE) {
+        if (ok()) CloseHandle(h_);
+        h_ = h;
+    }
+    // Closes now so that the caller sees the error.
+    bool close() { return CloseHandle(std::exchange(h_, INVALID_HANDLE_VALUE)) != 0; }
+
+private:
+    HANDLE h_;
+};
+
+std::string utf8(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+// Windows' error codes as the words of the C library, so that a message reads
+// the same as on other systems where it can ("No such file or directory").
+std::string reasonFor(DWORD error) {
+    const std::error_code code(static_cast<int>(error), std::system_category());
+    const std::error_condition generic = code.default_error_condition();
+    std::string text = generic.category() == std::generic_category() ? generic.message() : code.message();
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.')) {
+        text.pop_back();
+    }
+    return text;
+}
+
+struct FileBytes {
+    std::string bytes;
+    bool whole = true;  // false: only the beginning of a file above the cap
+};
+
+// The whole file, or the first kPrefixSize bytes of one above kMaxFileSize.
+// Only a file on disk: not a folder, a pipe or a device.
+std::optional<FileBytes> readRegularFile(const std::filesystem::path& file) {
+    if (file.empty()) return std::nullopt;
+    Handle h(CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!h.ok() || GetFileType(h.get()) != FILE_TYPE_DISK) return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(h.get(), &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        return std::nullopt;
+    }
+    const std::uint64_t size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+    FileBytes contents;
+    contents.whole = size <= kMaxFileSize;
+    const std::size_t limit = contents.whole ? static_cast<std::size_t>(kMaxFileSize) : kPrefixSize;
+    std::string& bytes = contents.bytes;
+    bytes.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(size, limit)));
+    char buf[kChunk];
+    // One byte past the limit tells a file that grew from one that fits.
+    while (bytes.size() <= limit) {
+        DWORD n = 0;
+        const auto want = static_cast<DWORD>(std::min<std::size_t>(sizeof buf, limit + 1 - bytes.size()));
+        if (!ReadFile(h.get(), buf, want, &n, nullptr)) return std::nullopt;
+        if (n == 0) return contents;
+        bytes.append(buf, n);
+    }
+    if (!contents.whole) {
+        bytes.resize(limit);
+        return contents;
+    }
+    return std::nullopt;  // it grew past the cap while we read it
+}
+
+bool writeAll(HANDLE h, std::string_view data) {
+    while (!data.empty()) {
+        DWORD n = 0;
+        const auto want = static_cast<DWORD>(std::min<std::size_t>(data.size(), 1u << 30));
+        if (!WriteFile(h, data.data(), want, &n, nullptr)) return false;
+        if (n == 0) {
+            SetLastError(ERROR_DISK_FULL);
+            return false;
+        }
+        data.remove_prefix(n);
+    }
+    return true;
+}
+
+std::string errorLine(const std::string& file, const std::string& reason) {
+    std::string line = "cannot write " + file + ": " + reason;
+    for (char& c : line) {
+        if (c == '\r' || c == '\n') c = '?';
+    }
+    return line;
+}
+
+bool allDigits(std::wstring_view text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; });
+}
+
+// Our temporary files are NAME.new-PROCESS-ATTEMPT, and they exist only
+// while their save holds the lock: whatever of them the lock's holder finds
+// was left by a save that was killed. Nothing else is touched.
+void removeLeftovers(const std::filesystem::path& target) {
+    const std::wstring prefix = target.filename().native() + L".new-";
+    const std::wstring pattern = target.native() + L".new-*";
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = FindFirstFileW(pattern.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+        std::wstring_view rest = found.cFileName;
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !rest.starts_with(prefix)) continue;
+        rest.remove_prefix(prefix.size());
+        const std::size_t dash = rest.find(L'-');
+        if (dash == std::wstring_view::npos || !allDigits(rest.substr(0, dash)) || !allDigits(rest.substr(dash + 1))) {
+            continue;
+        }
+        DeleteFileW((target.parent_path() / found.cFileName).c_str());
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+}
+
+// Held by one save at a time: another copy of the game waits at the lock
+// until this one has read, compared and replaced. game.dat itself cannot be
+// the locked file, since Windows renames nothing onto an open file.
+class SaveLock {
+public:
+    explicit SaveLock(const std::filesystem::path& target) {
+        const std::wstring name = target.native() + L".lock";
+        file_.reset(CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                                FILE_ATTRIBUTE_HIDDEN, nullptr));
+        if (!file_.ok()) {
+            error_ = GetLastError();
+            return;
+        }
+        OVERLAPPED at{};
+        if (!LockFileEx(file_.get(), LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at)) {
+            error_ = GetLastError();
+            file_.reset();
+        }
+    }
+    ~SaveLock() {
+        if (file_.ok()) {
+            OVERLAPPED at{};
+            UnlockFileEx(file_.get(), 0, 1, 0, &at);
+        }
+    }
+    SaveLock(const SaveLock&) = delete;
+    SaveLock& operator=(const SaveLock&) = delete;
+
+    bool held() const { return file_.ok(); }
+    DWORD error() const { return error_; }
+
+private:
+    Handle file_;
+    DWORD error_ = 0;
+};
+
+}  // namespace
+
+HighScore parse(std::string_view bytes) {
+    static const WindowsDecoder decoder;
+    return parse(bytes, decoder);
+}
+
+HighScore read(const std::filesystem::path& file) {
+    try {
+        if (const auto bytes = readRegularFile(file)) {
+            return bytes->whole ? parse(bytes->bytes) : parseBeginning(bytes->bytes);
+        }
+    } catch (...) {
+        // Out of memory for the name: the game starts as if there were no file.
+    }
+    return {};
+}
+
+SaveResult write(const std::filesystem::path& file, const HighScore& record) {
+    SaveResult result;
+    try {
+        result.line = format(record);
+        const std::string shown = utf8(file);
+        const auto failWith = [&](const std::string& reason) {
+            result.error = errorLine(shown, reason);
+            return result;
+        };
+        const auto fail = [&](DWORD error) { return failWith(reasonFor(error)); };
+
+        // Only a file is ever replaced, never a folder in its place.
+        const DWORD attributes = GetFileAttributesW(file.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            return failWith(std::generic_category().message(EISDIR));
+        }
+
+        const SaveLock lock(file);
+        if (!lock.held()) return fail(lock.error());
+        // Another copy may have saved a higher score since this one read the
+        // file; that record stays.
+        if (read(file).score > std::clamp<std::int64_t>(record.score, 0, kMaxScore)) {
+            result.ok = true;
+            result.kept = true;
+            return result;
+        }
+        removeLeftovers(file);
+
+        std::wstring temp;
+        Handle h;
+        for (unsigned attempt = 0; !h.ok(); ++attempt) {
+            temp = file.native() + L".new-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(attempt);
+            h.reset(CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+            if (!h.ok() && (GetLastError() != ERROR_FILE_EXISTS || attempt == 100)) return fail(GetLastError());
+        }
+        // From here on, every early return removes the temporary file.
+        struct Remover {
+            const wchar_t* path;
+            ~Remover() {
+                if (path != nullptr) DeleteFileW(path);
+            }
+        } remover{temp.c_str()};
+
+        if (!writeAll(h.get(), result.line)) return fail(GetLastError());
+        if (!FlushFileBuffers(h.get())) return fail(GetLastError());
+        if (!h.close()) return fail(GetLastError());
+        if (!MoveFileExW(temp.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            return fail(GetLastError());
+        }
+        remover.path = nullptr;
+        result.ok = true;
+    } catch (...) {
+        // Only allocations throw here, all before the rename.
+        result.ok = false;
+        try {
+            result.error = "cannot write " + utf8(file) + ": out of memory";
+        } catch (...) {}
+    }
+    return result;
+}
+
+}  // namespace quellon::highscore

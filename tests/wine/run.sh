@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# run.sh PREFIX PROGRAM [ARGS...]: runs a Windows program under Wine, in the
+# Wine prefix PREFIX of the build tree's own, which the first run creates.
+# Tests that need a display give one in DISPLAY; the rest run without.
+set -euo pipefail
+
+prefix=$1
+shift
+export WINEPREFIX=$prefix WINEARCH=win64 WINEDEBUG=-all
+# No Mono and no Gecko: the game needs neither, and their installers would ask.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+
+if [ ! -e "$prefix/.ready" ]; then
+  mkdir -p "$(dirname "$prefix")"
+  (
+    flock 9
+    if [ ! -e "$prefix/.ready" ]; then
+      DISPLAY= wine wineboot --init >/dev/null 2>&1 || true
+      wineserver --wait || true
+      [ -d "$prefix/drive_c/windows" ] || { echo "run.sh: could not create the Wine prefix $prefix" >&2; exit 1; }
+      touch "$prefix/.ready"
+    fi
+  ) 9>"$prefix.lock"
+fi
+exec wine "$@"

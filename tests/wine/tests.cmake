@@ -1,0 +1,50 @@
+# The tests of the Windows build, run under Wine (tests/wine/run.sh prefixes
+# every Windows program with it): the scenarios through quellon-sim.exe, the
+# engine's and game.dat's unit tests, and the window on a virtual display.
+
+# Debian ships GoogleTest as source; it is built here with the cross compiler.
+set(QUELLON_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest's source, built for the target")
+set(INSTALL_GTEST OFF)
+set(gtest_disable_pthreads ON)
+add_subdirectory(${QUELLON_GTEST_SOURCE} ${CMAKE_CURRENT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+foreach(target gtest gtest_main gmock gmock_main)
+  if(TARGET ${target})
+    target_compile_options(${target} PRIVATE -Wno-error)
+  endif()
+endforeach()
+include(GoogleTest)
+
+set(wine_run bash ${CMAKE_CURRENT_SOURCE_DIR}/wine/run.sh ${PROJECT_BINARY_DIR}/wine)
+
+# The scenario runner calls one program: a script that runs the .exe.
+file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/quellon-sim
+     CONTENT "#!/bin/sh\nexec bash '${CMAKE_CURRENT_SOURCE_DIR}/wine/run.sh' '${PROJECT_BINARY_DIR}/wine' '$<TARGET_FILE:quellon-sim>' \"$@\"\n"
+     FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+file(GLOB scenarios CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/scenarios/*.script)
+foreach(script IN LISTS scenarios)
+  get_filename_component(name ${script} NAME_WE)
+  add_test(NAME scenario.${name}
+           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/scenarios/run.sh ${CMAKE_CURRENT_BINARY_DIR}/quellon-sim ${script})
+  set_tests_properties(scenario.${name} PROPERTIES ENVIRONMENT "DISPLAY=" TIMEOUT 120)
+endforeach()
+
+# Unit tests that hold on every system, and the Windows store's own. Test
+# discovery runs the programs, so it waits for ctest.
+add_executable(highscore_test highscore_test.cpp)
+add_executable(game_file_test game_file_test.cpp)
+add_executable(engine_test property_test.cpp catalogue_test.cpp engine_test.cpp)
+add_executable(sim_test sim_test.cpp)
+add_executable(windows_store_test wine/store_test.cpp)
+target_link_libraries(highscore_test PRIVATE quellon_highscore)
+target_link_libraries(game_file_test PRIVATE quellon_highscore)
+target_link_libraries(engine_test PRIVATE quellon_engine)
+target_link_libraries(sim_test PRIVATE quellon_sim_lib)
+target_link_libraries(windows_store_test PRIVATE quellon_highscore)
+if(QUELLON_STRICT_CELLS)
+  target_compile_definitions(engine_test PRIVATE QUELLON_STRICT_CELLS)
+endif()
+foreach(test highscore_test game_file_test engine_test sim_test windows_store_test)
+  target_link_libraries(${test} PRIVATE gtest_main)
+  gtest_discover_tests(${test} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+                       PROPERTIES ENVIRONMENT "DISPLAY=" TIMEOUT 300)
+endforeach()
