@@ -1,0 +1,51 @@
+#include "win32/drop_timers.h"
+
+namespace quellon::win32 {
+namespace {
+
+// How far a timer may lag before it stops catching up: a few ticks of the
+// fast drop, so that 1 ms keeps its pace even when a wake-up comes late.
+constexpr std::int64_t kMaxLag = 50'000;
+
+}  // namespace
+
+void DropSchedule::mirror(const GameState& state, bool running, std::int64_t now) {
+    for (int n = 1; n <= kDropTimers; ++n) {
+        const DropTimer& model = state.timer(n);
+        Entry& e = entries_[static_cast<std::size_t>(n - 1)];
+        if (!running || !model.enabled()) {
+            e.armed = false;
+        } else if (!e.armed || e.starts != model.starts()) {
+            e.armed = true;
+            e.period = static_cast<std::int64_t>(model.interval()) * 1000;
+            e.due = now + e.period;
+            e.starts = model.starts();
+        }
+    }
+}
+
+std::optional<int> DropSchedule::takeDue(std::int64_t now) {
+    Entry* earliest = nullptr;
+    int timer = 0;
+    for (int n = 1; n <= kDropTimers; ++n) {
+        Entry& e = entries_[static_cast<std::size_t>(n - 1)];
+        if (e.armed && e.due <= now && (earliest == nullptr || e.due < earliest->due)) {
+            earliest = &e;
+            timer = n;
+        }
+    }
+    if (earliest == nullptr) return std::nullopt;
+    earliest->due += earliest->period;
+    if (earliest->due < now - kMaxLag) earliest->due = now + earliest->period;
+    return timer;
+}
+
+std::optional<std::int64_t> DropSchedule::next() const {
+    std::optional<std::int64_t> first;
+    for (const Entry& e : entries_) {
+        if (e.armed && (!first || e.due < *first)) first = e.due;
+    }
+    return first;
+}
+
+}  // namespace quellon::win32

@@ -1,0 +1,428 @@
+#include "win32/main_window.h"
+
+#include <mmsystem.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cwchar>
+#include <string>
+
+#include "win32/layout.h"
+#include "win32/resource.h"
+#include "win32/text.h"
+#include "win32/trace.h"
+
+namespace quellon::win32 {
+namespace {
+
+constexpr wchar_t kClassName[] = L"QuellonForm1";
+constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;  // fixed size, no minimise or maximise box
+constexpr DWORD kExStyle = 0;
+#ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
+#define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
+#endif
+
+enum MenuId : UINT {
+    kNew = 1001,
+    kLevel1,
+    kLevel2,
+    kLevel3,
+    kLevel4,
+    kQuit,
+    kAbout,
+    kKey,
+};
+
+std::optional<MenuCommand> commandFor(UINT id) {
+    switch (id) {
+        case kNew: return MenuCommand::New;
+        case kLevel1: return MenuCommand::Level1;
+        case kLevel2: return MenuCommand::Level2;
+        case kLevel3: return MenuCommand::Level3;
+        case kLevel4: return MenuCommand::Level4;
+        case kQuit: return MenuCommand::Quit;
+        case kAbout: return MenuCommand::About;
+        case kKey: return MenuCommand::Key;
+        default: return std::nullopt;
+    }
+}
+
+// Microseconds of the steady clock, the unit of the drop schedule.
+std::int64_t now() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+COLORREF colourOf(Colour colour) {
+    switch (colour) {
+        case Colour::Red: return RGB(255, 0, 0);
+        case Colour::LightGrey: return RGB(192, 192, 192);
+        case Colour::Face: break;
+    }
+    return GetSysColor(COLOR_BTNFACE);
+}
+
+int CALLBACK fontFound(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) {
+    *reinterpret_cast<bool*>(found) = true;
+    return 0;
+}
+
+bool fontInstalled(const wchar_t* face) {
+    LOGFONTW wanted{};
+    wanted.lfCharSet = DEFAULT_CHARSET;
+    wcsncpy(wanted.lfFaceName, face, LF_FACESIZE - 1);
+    bool found = false;
+    const HDC screen = GetDC(nullptr);
+    EnumFontFamiliesExW(screen, &wanted, fontFound, reinterpret_cast<LPARAM>(&found), 0);
+    ReleaseDC(nullptr, screen);
+    return found;
+}
+
+}  // namespace
+
+MainWindow::MainWindow(HINSTANCE instance, const std::filesystem::path& folder)
+    : instance_(instance), platform_(folder, [this](bool open) { boxShown(open); }) {
+    engine_.emplace(platform_);  // the load step runs before the window first shows
+
+    // A high-resolution timer where Windows has one (10, 1803 on); else the
+    // classic one, with the system's timer resolution raised to 1 ms.
+    waitable_ = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, TIMER_ALL_ACCESS);
+    if (waitable_ == nullptr) {
+        waitable_ = CreateWaitableTimerExW(nullptr, nullptr, 0, TIMER_ALL_ACCESS);
+        timeBeginPeriod(1);
+    }
+
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = windowProc;
+    wc.hInstance = instance;
+    wc.hIcon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_QUELLON), IMAGE_ICON,
+                                             GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), 0));
+    wc.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_QUELLON), IMAGE_ICON,
+                                               GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.lpszClassName = kClassName;
+    if (!RegisterClassExW(&wc)) return;
+
+    const ACCEL keys[] = {{FVIRTKEY, VK_F2, kNew}, {FVIRTKEY, VK_F3, kQuit}};
+    accelerators_ = CreateAcceleratorTableW(const_cast<ACCEL*>(keys), 2);
+
+    CreateWindowExW(kExStyle, kClassName, L"Quellon", kStyle, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                    CW_USEDEFAULT, nullptr, nullptr, instance, this);
+    if (hwnd_ == nullptr) return;
+    platform_.setOwner(hwnd_);
+    buildMenus();
+    dpi_ = GetDpiForWindow(hwnd_);
+    makeFonts();
+    placeOnScreen();
+}
+
+MainWindow::~MainWindow() {
+    if (hwnd_ != nullptr) DestroyWindow(hwnd_);
+    if (accelerators_ != nullptr) DestroyAcceleratorTable(accelerators_);
+    if (waitable_ != nullptr) CloseHandle(waitable_);
+    if (labelFont_ != nullptr) DeleteObject(labelFont_);
+    if (scoreFont_ != nullptr) DeleteObject(scoreFont_);
+    if (embeddedFont_ != nullptr) RemoveFontMemResourceEx(embeddedFont_);
+}
+
+int MainWindow::px(int twips) const { return MulDiv(twips, static_cast<int>(dpi_), kTwipsPerInch); }
+
+void MainWindow::buildMenus() {
+    const HMENU speed = CreatePopupMenu();
+    AppendMenuW(speed, MF_STRING, kLevel1, L"level1");
+    AppendMenuW(speed, MF_STRING, kLevel2, L"level2");
+    AppendMenuW(speed, MF_STRING, kLevel3, L"level3");
+    AppendMenuW(speed, MF_STRING, kLevel4, L"level4");
+    const HMENU game = CreatePopupMenu();
+    AppendMenuW(game, MF_STRING, kNew, L"New\tF2");
+    AppendMenuW(game, MF_POPUP, reinterpret_cast<UINT_PTR>(speed), L"Speed");
+    AppendMenuW(game, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(game, MF_STRING, kQuit, L"Quit\tF3");
+    const HMENU help = CreatePopupMenu();
+    AppendMenuW(help, MF_STRING, kAbout, L"About");
+    AppendMenuW(help, MF_STRING, kKey, L"Key");
+    const HMENU bar = CreateMenu();
+    AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(game), L"Game");
+    AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(help), L"Help");
+    SetMenu(hwnd_, bar);
+}
+
+// The design position, scaled for the monitor, moved as little as needed
+// to keep the whole window on that monitor's work area.
+void MainWindow::placeOnScreen() {
+    RECT frame{0, 0, px(kClientWidth), px(kClientHeight)};
+    AdjustWindowRectExForDpi(&frame, kStyle, TRUE, kExStyle, dpi_);
+    const int width = frame.right - frame.left;
+    const int height = frame.bottom - frame.top;
+    RECT at{px(kWindowLeft), px(kWindowTop), px(kWindowLeft) + width, px(kWindowTop) + height};
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    if (GetMonitorInfoW(MonitorFromRect(&at, MONITOR_DEFAULTTONEAREST), &monitor)) {
+        const RECT& work = monitor.rcWork;
+        at.left = std::max(work.left, std::min(at.left, work.right - width));
+        at.top = std::max(work.top, std::min(at.top, work.bottom - height));
+    }
+    SetWindowPos(hwnd_, nullptr, at.left, at.top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// The Song face: SimSun where Windows has it, else the subset that the
+// program carries, which stays private to this process.
+void MainWindow::makeFonts() {
+    static const std::wstring face = [this] {
+        if (fontInstalled(L"SimSun")) return std::wstring(L"SimSun");
+#ifdef QUELLON_EMBEDDED_FACE
+        if (const HRSRC found = FindResourceW(instance_, MAKEINTRESOURCEW(IDR_SONG_FONT), MAKEINTRESOURCEW(10))) {
+            const HGLOBAL data = LoadResource(instance_, found);
+            DWORD fonts = 0;
+            embeddedFont_ = AddFontMemResourceEx(LockResource(data), SizeofResource(instance_, found), nullptr, &fonts);
+            if (embeddedFont_ != nullptr) return std::wstring(QUELLON_EMBEDDED_FACE);
+        }
+#endif
+        return std::wstring(L"SimSun");  // the font mapper's nearest
+    }();
+    const auto make = [this](int hundredthsOfPoint) {
+        return CreateFontW(-MulDiv(hundredthsOfPoint, static_cast<int>(dpi_), 7200), 0, 0, 0, FW_NORMAL, FALSE, FALSE,
+                           FALSE, GB2312_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                           DEFAULT_PITCH | FF_DONTCARE, face.c_str());
+    };
+    if (labelFont_ != nullptr) DeleteObject(labelFont_);
+    if (scoreFont_ != nullptr) DeleteObject(scoreFont_);
+    labelFont_ = make(900);
+    scoreFont_ = make(1425);
+}
+
+int MainWindow::run(int show) {
+    ShowWindow(hwnd_, show);
+    UpdateWindow(hwnd_);
+    MSG msg;
+    for (;;) {
+        // Nothing runs while no timer is due and no message waits.
+        if (MsgWaitForMultipleObjectsEx(1, &waitable_, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE) == WAIT_OBJECT_0) {
+            fireTimers();
+        }
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) return static_cast<int>(msg.wParam);
+            if (hwnd_ != nullptr && TranslateAcceleratorW(hwnd_, accelerators_, &msg)) continue;
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+    }
+}
+
+void MainWindow::fireTimers() {
+    // Every tick that is due, one at a time, each handled to its end; a
+    // bound keeps the messages flowing whatever the timers do.
+    for (int i = 0; i < 64 && hwnd_ != nullptr && !boxOpen_ && !engine_->ended(); ++i) {
+        const std::optional<int> timer = schedule_.takeDue(now());
+        if (!timer) break;
+        const TickOutcome outcome = engine_->tick(*timer);
+        if (trace::enabled()) {
+            char line[32];
+            std::snprintf(line, sizeof line, "tick %d %s", *timer,
+                          outcome == TickOutcome::Locked  ? "locked"
+                          : outcome == TickOutcome::Moved ? "moved"
+                                                          : "idle");
+            trace::event(line);
+        }
+        sync();
+    }
+    if (hwnd_ != nullptr) armTimer();
+}
+
+void MainWindow::command(MenuCommand c) {
+    if (trace::enabled()) {
+        static constexpr const char* kNames[] = {"new",  "level1", "level2", "level3", "level4",
+                                                 "quit", "about",  "key",    "close"};
+        trace::event(std::string("menu ") + kNames[static_cast<int>(c)]);
+    }
+    engine_->menu(c);
+    sync();
+}
+
+// WM_CHAR brings UTF-16 units; a character outside the BMP comes as two.
+void MainWindow::typed(wchar_t unit) {
+    char32_t c = unit;
+    if (IS_HIGH_SURROGATE(unit)) {
+        pendingHigh_ = unit;
+        return;
+    }
+    if (IS_LOW_SURROGATE(unit)) {
+        if (pendingHigh_ == 0) return;
+        c = 0x10000 + ((static_cast<char32_t>(pendingHigh_) - 0xD800) << 10) + (static_cast<char32_t>(unit) - 0xDC00);
+    }
+    pendingHigh_ = 0;
+    if (boxOpen_ || engine_->ended()) return;
+    if (trace::enabled()) {
+        char line[24];
+        std::snprintf(line, sizeof line, "key U+%04X", static_cast<unsigned>(c));
+        trace::event(line);
+    }
+    engine_->typed(c);
+    sync();
+}
+
+void MainWindow::boxShown(bool open) {
+    boxOpen_ = open;
+    if (open) {
+        // The piece stands still under the box; the screen shows where it is.
+        schedule_.mirror(engine_->state(), false, now());
+        armTimer();
+        InvalidateRect(hwnd_, nullptr, FALSE);
+        UpdateWindow(hwnd_);
+    }
+}
+
+void MainWindow::sync() {
+    if (engine_->ended()) {
+        schedule_.mirror(engine_->state(), false, now());
+        if (hwnd_ != nullptr) DestroyWindow(hwnd_);
+        return;
+    }
+    schedule_.mirror(engine_->state(), !boxOpen_, now());
+    armTimer();
+    InvalidateRect(hwnd_, nullptr, FALSE);
+}
+
+void MainWindow::armTimer() {
+    const std::optional<std::int64_t> due = schedule_.next();
+    if (!due) {
+        CancelWaitableTimer(waitable_);
+        return;
+    }
+    const std::int64_t wait = std::max<std::int64_t>(*due - now(), 0);
+    LARGE_INTEGER relative;
+    relative.QuadPart = -std::max<std::int64_t>(wait * 10, 1);  // in 100 ns, negative: from now
+    SetWaitableTimer(waitable_, &relative, 0, nullptr, nullptr, FALSE);
+}
+
+void MainWindow::paint(HDC dc) const {
+    const GameState& s = engine_->state();
+    const HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    const int line = std::max(1, MulDiv(1, static_cast<int>(dpi_), 96));
+    const auto box = [&](const Twips& t) {
+        return RECT{px(t.left), px(t.top), px(t.left + t.width), px(t.top + t.height)};
+    };
+    const auto fill = [&](const RECT& r, COLORREF colour) {
+        SetDCBrushColor(dc, colour);
+        FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
+    };
+
+    RECT client;
+    GetClientRect(hwnd_, &client);
+    fill(client, GetSysColor(COLOR_BTNFACE));
+
+    // A cell with a one-pixel border; a neighbour's border covers the shared line.
+    const auto cell = [&](const Twips& t, Colour colour) {
+        const RECT outer = box(t);
+        FillRect(dc, &outer, black);
+        const RECT inner{outer.left + line, outer.top + line, outer.right - line, outer.bottom - line};
+        fill(inner, colourOf(colour));
+    };
+    for (int i = 0; i < kColumns * kVisibleRows; ++i) cell(boardCell(i), s.board.colour(i));
+    for (int i = 0; i < kPreviewCells; ++i) cell(previewCell(i), s.preview[static_cast<std::size_t>(i)]);
+
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+    const HGDIOBJ oldFont = SelectObject(dc, labelFont_);
+    constexpr UINT kCentred = DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX;  // a name is never markup
+    // A frame in the group box look: an etched line, its caption breaking it.
+    const auto frame = [&](const Twips& t, const wchar_t* caption, const std::string& text) {
+        RECT outer = box(t);
+        TEXTMETRICW metrics{};
+        GetTextMetricsW(dc, &metrics);
+        RECT edge = outer;
+        edge.top += metrics.tmHeight / 2;
+        DrawEdge(dc, &edge, EDGE_ETCHED, BF_RECT);
+        SIZE extent{};
+        GetTextExtentPoint32W(dc, caption, static_cast<int>(wcslen(caption)), &extent);
+        const RECT label{outer.left + px(120) - 2, outer.top, outer.left + px(120) + extent.cx + 2,
+                         outer.top + metrics.tmHeight};
+        fill(label, GetSysColor(COLOR_BTNFACE));
+        TextOutW(dc, outer.left + px(120), outer.top, caption, static_cast<int>(wcslen(caption)));
+        const std::wstring shown = wide(text);
+        RECT inside{outer.left + px(kInFrame.left), outer.top + px(kInFrame.top),
+                    outer.left + px(kInFrame.left + kInFrame.width), outer.top + px(kInFrame.top + kInFrame.height)};
+        DrawTextW(dc, shown.c_str(), static_cast<int>(shown.size()), &inside, kCentred);
+    };
+    frame(kBestFrame, L"最高分", s.best);
+    frame(kHolderFrame, L"姓名", s.holder);
+
+    RECT score = box(kScore);
+    FrameRect(dc, &score, black);
+    SelectObject(dc, scoreFont_);
+    const std::wstring shown = wide(s.score);
+    DrawTextW(dc, shown.c_str(), static_cast<int>(shown.size()), &score, kCentred);
+    SelectObject(dc, oldFont);
+}
+
+LRESULT CALLBACK MainWindow::windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        auto* self = static_cast<MainWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        self->hwnd_ = hwnd;
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    }
+    auto* self = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (self == nullptr) return DefWindowProcW(hwnd, message, wParam, lParam);
+    if (message == WM_NCDESTROY) {
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+        self->hwnd_ = nullptr;
+        PostQuitMessage(0);
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+    return self->handle(message, wParam, lParam);
+}
+
+LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_COMMAND:
+            if (const auto c = commandFor(LOWORD(wParam)); c && HIWORD(wParam) <= 1) {
+                if (!boxOpen_) command(*c);
+                return 0;
+            }
+            break;
+        case WM_CHAR: typed(static_cast<wchar_t>(wParam)); return 0;
+        case WM_CLOSE:
+            // The close box ends the program; while a game box is open it waits.
+            if (!boxOpen_) command(MenuCommand::Close);
+            return 0;
+        case WM_ERASEBKGND: return 1;  // the paint covers everything
+        case WM_PAINT: {
+            PAINTSTRUCT ps;
+            const HDC dc = BeginPaint(hwnd_, &ps);
+            RECT client;
+            GetClientRect(hwnd_, &client);
+            // Drawn off screen first, so that nothing flickers.
+            const HDC memory = CreateCompatibleDC(dc);
+            const HBITMAP bitmap = CreateCompatibleBitmap(dc, client.right, client.bottom);
+            const HGDIOBJ old = SelectObject(memory, bitmap);
+            paint(memory);
+            BitBlt(dc, 0, 0, client.right, client.bottom, memory, 0, 0, SRCCOPY);
+            SelectObject(memory, old);
+            DeleteObject(bitmap);
+            DeleteDC(memory);
+            EndPaint(hwnd_, &ps);
+            if (!painted_) {
+                painted_ = true;
+                trace::event("painted");
+            }
+            return 0;
+        }
+        case WM_DPICHANGED: {
+            dpi_ = HIWORD(wParam);
+            makeFonts();
+            const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
+            SetWindowPos(hwnd_, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                         suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+            InvalidateRect(hwnd_, nullptr, FALSE);
+            return 0;
+        }
+        case WM_SETTINGCHANGE:
+        case WM_SYSCOLORCHANGE: InvalidateRect(hwnd_, nullptr, FALSE); break;
+        default: break;
+    }
+    return DefWindowProcW(hwnd_, message, wParam, lParam);
+}
+
+}  // namespace quellon::win32

@@ -1,0 +1,104 @@
+#include "win32/win32_platform.h"
+
+#include <mmsystem.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+#include "game/seed.h"
+#include "highscore/places.h"
+#include "highscore/store.h"
+#include "win32/resource.h"
+#include "win32/text.h"
+
+namespace quellon::win32 {
+namespace {
+
+std::uint64_t seed() {
+    if (const char* fixed = std::getenv("QUELLON_SEED")) {
+        if (const auto s = seedFromText(fixed)) return *s;
+        std::fputs("quellon: QUELLON_SEED is not a whole number; seeding from the clock\n", stderr);
+    }
+    return static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+}
+
+struct NameDialog {
+    std::wstring prompt;
+    std::optional<std::wstring> typed;
+};
+
+INT_PTR CALLBACK nameDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* state = reinterpret_cast<NameDialog*>(GetWindowLongPtrW(dialog, DWLP_USER));
+    switch (message) {
+        case WM_INITDIALOG:
+            SetWindowLongPtrW(dialog, DWLP_USER, lParam);
+            state = reinterpret_cast<NameDialog*>(lParam);
+            SetDlgItemTextW(dialog, IDC_PROMPT, state->prompt.c_str());
+            return TRUE;  // the edit line has the focus
+        case WM_COMMAND:
+            if (LOWORD(wParam) == IDOK) {
+                const HWND edit = GetDlgItem(dialog, IDC_NAME);
+                std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(edit)) + 1, L'\0');
+                text.resize(static_cast<std::size_t>(GetWindowTextW(edit, text.data(), static_cast<int>(text.size()))));
+                state->typed = std::move(text);
+                EndDialog(dialog, IDOK);
+                return TRUE;
+            }
+            if (LOWORD(wParam) == IDCANCEL) {
+                EndDialog(dialog, IDCANCEL);
+                return TRUE;
+            }
+            break;
+    }
+    return FALSE;
+}
+
+}  // namespace
+
+Win32Platform::Win32Platform(std::filesystem::path folder, BoxHook boxOpen)
+    : folder_(std::move(folder)),
+      userFolder_(gamefile::userFolder()),
+      boxOpen_(std::move(boxOpen)),
+      generator_(seed()) {}
+
+Answer Win32Platform::messageBox(const MessageBox& box) {
+    UINT style = box.buttons == Buttons::YesNo ? MB_YESNO : MB_OK;
+    if (box.icon == Icon::Information) style |= MB_ICONINFORMATION;
+    if (boxOpen_) boxOpen_(true);
+    const int answer = ::MessageBoxW(owner_, wide(box.text).c_str(), wide(box.title).c_str(), style | MB_APPLMODAL);
+    if (boxOpen_) boxOpen_(false);
+    if (box.buttons == Buttons::Ok) return Answer::Ok;
+    return answer == IDYES ? Answer::Yes : Answer::No;
+}
+
+std::optional<std::string> Win32Platform::inputBox(std::string_view prompt) {
+    NameDialog state{wide(prompt), std::nullopt};
+    if (boxOpen_) boxOpen_(true);
+    DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_NAME), owner_, nameDialogProc,
+                    reinterpret_cast<LPARAM>(&state));
+    if (boxOpen_) boxOpen_(false);
+    if (!state.typed) return std::nullopt;
+    return narrow(*state.typed);
+}
+
+// A new sound cuts off the one playing; a missing file plays nothing.
+void Win32Platform::playSound(std::string_view fileName) {
+    const std::filesystem::path file = folder_ / wide(fileName);
+    PlaySoundW(file.c_str(), nullptr, SND_FILENAME | SND_ASYNC | SND_NODEFAULT);
+}
+
+double Win32Platform::randomFraction() { return fractionFrom(generator_()); }
+
+HighScore Win32Platform::loadHighScore() { return highscore::read(gamefile::places(folder_, userFolder_).load); }
+
+SaveOutcome Win32Platform::saveHighScore(const HighScore& record) {
+    const highscore::SaveResult saved = gamefile::save(gamefile::places(folder_, userFolder_), record);
+    if (!saved.ok) {
+        std::fprintf(stderr, "quellon: %s\n", saved.error.c_str());
+        return SaveOutcome::Failed;
+    }
+    return saved.kept ? SaveOutcome::Kept : SaveOutcome::Written;
+}
+
+}  // namespace quellon::win32
