@@ -193,7 +193,35 @@ void MainWindow::makeFonts() {
     scoreFont_ = make(1425);
 }
 
+// For the tests: the menus and the icon as Windows holds them.
+void MainWindow::traceLook() const {
+    const auto items = [](const auto& self, HMENU menu, const std::string& path) -> void {
+        for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+            wchar_t caption[64] = {};
+            MENUITEMINFOW item{};
+            item.cbSize = sizeof item;
+            item.fMask = MIIM_STRING | MIIM_FTYPE | MIIM_SUBMENU;
+            item.dwTypeData = caption;
+            item.cch = 63;
+            GetMenuItemInfoW(menu, static_cast<UINT>(i), TRUE, &item);
+            const std::string name = (item.fType & MFT_SEPARATOR) ? "-" : narrow(caption);
+            trace::event("menu " + path + name);
+            if (item.hSubMenu != nullptr) self(self, item.hSubMenu, path + name + " > ");
+        }
+    };
+    items(items, GetMenu(hwnd_), "");
+    ICONINFO icon{};
+    if (GetIconInfo(reinterpret_cast<HICON>(GetClassLongPtrW(hwnd_, GCLP_HICON)), &icon)) {
+        BITMAP picture{};
+        GetObjectW(icon.hbmColor, sizeof picture, &picture);
+        trace::event("icon " + std::to_string(picture.bmWidth) + " " + std::to_string(picture.bmHeight));
+        DeleteObject(icon.hbmColor);
+        DeleteObject(icon.hbmMask);
+    }
+}
+
 int MainWindow::run(int show) {
+    if (trace::enabled()) traceLook();
     ShowWindow(hwnd_, show);
     UpdateWindow(hwnd_);
     MSG msg;

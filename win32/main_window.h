@@ -42,6 +42,7 @@ private:
     void sync();
     void armTimer();
     void paint(HDC dc) const;
+    void traceLook() const;
     int px(int twips) const;
 
     HINSTANCE instance_;

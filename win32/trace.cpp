@@ -10,7 +10,7 @@ namespace {
 std::FILE* open() {
     const wchar_t* name = _wgetenv(L"QUELLON_TRACE");
     if (name == nullptr || *name == L'\0') return nullptr;
-    return _wfopen(name, L"a");
+    return _wfopen(name, L"ab");  // binary: lines end in LF, as on Linux
 }
 
 std::FILE* file() {

@@ -48,3 +48,20 @@ foreach(test highscore_test game_file_test engine_test sim_test windows_store_te
   gtest_discover_tests(${test} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
                        PROPERTIES ENVIRONMENT "DISPLAY=" TIMEOUT 300)
 endforeach()
+
+# The window under Wine on an Xvfb of its own. The record game's bytes come
+# from a Linux build's quellon-sim when one is named, else from this build's.
+set(QUELLON_LINUX_SIM "" CACHE FILEPATH "A Linux build's quellon-sim, for the bytes the window's record must match")
+add_executable(quellon-inspect wine/inspect.cpp)
+if(QUELLON_LINUX_SIM)
+  set(record_sim ${QUELLON_LINUX_SIM})
+else()
+  set(record_sim ${CMAKE_CURRENT_BINARY_DIR}/quellon-sim)
+endif()
+foreach(check IN ITEMS look play quit record readonly)
+  add_test(NAME window_wine.${check}
+           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/wine/window.sh ${check} ${CMAKE_CURRENT_SOURCE_DIR}/wine/run.sh
+                   ${PROJECT_BINARY_DIR}/wine $<TARGET_FILE:quellon> $<TARGET_FILE:quellon-inspect> ${record_sim})
+  # Each starts Wine's services afresh in the shared prefix, so one at a time.
+  set_tests_properties(window_wine.${check} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300 RUN_SERIAL TRUE)
+endforeach()

@@ -1,0 +1,67 @@
+// quellon-inspect.exe: what Windows itself says about the game's window, for
+// the window tests under Wine. Prints, one per line:
+//   window CAPTION
+//   style fixed|resizable minimize=0|1 maximize=0|1 sysmenu=0|1
+//   client W H
+//   box TITLE TEXT             (each open message box or dialog it owns)
+// Texts are UTF-8 with CR and LF as \r and \n. Exit 1 when no window.
+// (Wine keeps menus and window classes inside their process, so the window's
+// trace lists those.)
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+std::string utf8(const std::wstring& text) {
+    std::string out;
+    for (wchar_t c : text) {
+        if (c == L'\r') {
+            out += "\\r";
+        } else if (c == L'\n') {
+            out += "\\n";
+        } else {
+            char buf[8];
+            const int n = WideCharToMultiByte(CP_UTF8, 0, &c, 1, buf, sizeof buf, nullptr, nullptr);
+            out.append(buf, static_cast<std::size_t>(n > 0 ? n : 0));
+        }
+    }
+    return out;
+}
+
+std::wstring textOf(HWND window) {
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
+HWND owner;
+
+BOOL CALLBACK ownedBox(HWND window, LPARAM) {
+    if (GetWindow(window, GW_OWNER) != owner || !IsWindowVisible(window)) return TRUE;
+    std::wstring text;
+    // A message box's text is its static control 0xFFFF; a dialog's, its first static.
+    if (const HWND item = GetDlgItem(window, 0xFFFF)) text = textOf(item);
+    std::printf("box %s %s\n", utf8(textOf(window)).c_str(), utf8(text).c_str());
+    return TRUE;
+}
+
+}  // namespace
+
+int main() {
+    owner = FindWindowW(L"QuellonForm1", nullptr);
+    if (owner == nullptr) {
+        std::puts("no window");
+        return 1;
+    }
+    std::printf("window %s\n", utf8(textOf(owner)).c_str());
+    const LONG_PTR style = GetWindowLongPtrW(owner, GWL_STYLE);
+    std::printf("style %s minimize=%d maximize=%d sysmenu=%d\n", (style & WS_THICKFRAME) ? "resizable" : "fixed",
+                (style & WS_MINIMIZEBOX) ? 1 : 0, (style & WS_MAXIMIZEBOX) ? 1 : 0, (style & WS_SYSMENU) ? 1 : 0);
+    RECT client;
+    GetClientRect(owner, &client);
+    std::printf("client %ld %ld\n", client.right, client.bottom);
+    EnumWindows(ownedBox, 0);
+    return 0;
+}

@@ -1,0 +1,286 @@
+#!/usr/bin/env bash
+# The Windows program under Wine on an Xvfb of its own, driven by real key
+# presses (xdotool) and measured from screenshots (probe.py) and from what
+# Windows says about its windows (quellon-inspect.exe).
+#   window.sh CHECK RUN_SH PREFIX QUELLON_EXE INSPECT_EXE SIM...
+# CHECK is one of: look, play, quit, record, readonly. SIM is the command of a
+# quellon-sim that plays the record game for the bytes to expect.
+set -euo pipefail
+check=$1 run_sh=$2 prefix=$3 game=$4 inspect=$5
+shift 5
+own_prefix=$prefix
+sim=("$@")
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+python=/usr/bin/python3
+[ -x "$python" ] || python=python3
+
+for tool in Xvfb xdotool; do
+  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+done
+
+work=$(mktemp -d)
+pids=()
+window=
+game_pid=
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  WINEPREFIX=$own_prefix wineserver -k 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  [ -n "$window" ] && echo "-- last look: $(probe 2>&1 | tr '\n' ';')" >&2
+  [ -f "$work/trace" ] && { echo "-- trace:" >&2; tail -20 "$work/trace" >&2; }
+  echo "-- program output:" >&2
+  cat "$work/log" >&2 2>/dev/null || true
+  exit 1
+}
+
+source "$here/../e2e/x11.sh"
+start_display "$work"
+
+folder=$work/program
+mkdir -p "$folder"
+cp "$game" "$folder/quellon.exe"
+for sound in fire.wav applause.wav; do
+  [ -f "$(dirname "$game")/$sound" ] && cp "$(dirname "$game")/$sound" "$folder/"
+done
+
+wine_run() { bash "$run_sh" "$prefix" "$@"; }
+probe() { "$python" "$here/probe.py" "$window" "$work/shot.png"; }
+inspect() { wine_run "$inspect" | tr -d '\r'; }
+
+# start_game [ENV...]: starts the program in its folder and focuses its window.
+start_game() {
+  : >"$work/trace"
+  chmod 666 "$work/trace"
+  (cd "$folder" && exec env QUELLON_TRACE="$work/trace" "$@" bash "$run_sh" "$prefix" ./quellon.exe) \
+    >"$work/log" 2>&1 &
+  game_pid=$!
+  pids+=($game_pid)
+  window=$(focus Quellon) || fail "no window titled Quellon takes the focus"
+  # The first paint is in the trace once the window shows.
+  for _ in $(seq 100); do grep -q ' painted$' "$work/trace" && return 0; sleep 0.05; done
+  fail "the window never painted"
+}
+
+# poll SECONDS CONDITION: probes the window until the awk condition holds.
+poll() {
+  local seconds=$1 condition=$2 look
+  for _ in $(seq $((seconds * 10))); do
+    look=$(probe) || fail "the probe could not grab the window"
+    echo "$look" | awk "$condition { found = 1 } END { exit !found }" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# expect_exit: the program ends within ten seconds, with status 0.
+expect_exit() {
+  for _ in $(seq 200); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.05; done
+  kill -0 "$game_pid" 2>/dev/null && fail "the program did not end"
+  wait "$game_pid" || fail "the program exited with status $?"
+}
+
+locks() { grep -c ' locked$' "$work/trace" || true; }
+
+# A box of the game, found by its title among the windows that Wine maps.
+box_id() { visible "$1" | grep -v -x "$window" | head -1; }
+
+# record_game: plays the recorded game to its record, typing the name e2e,
+# and answers No to the lose question. Prints the number of pieces played.
+record_game() {
+  local keys n=0 before named=0
+  read -r -a keys <<<"$(awk '$1 == "keys" { $1 = ""; print }' "$here/record_game.txt" | tr '\n' ' ')"
+  xdotool key F2
+  for k in "${keys[@]}"; do
+    before=$(locks)
+    xdotool type --delay 20 "$k"
+    n=$((n + 1))
+    # The lock, or a box of the game over.
+    for _ in $(seq 200); do
+      [ "$(locks)" != "$before" ] && break
+      if [ -n "$(box_id Quellon)" ] || [ -n "$(box_id Question)" ]; then break 2; fi
+      sleep 0.02
+    done
+  done
+  for _ in $(seq 100); do
+    if [ "$named" = 0 ] && id=$(box_id Quellon) && [ -n "$id" ]; then
+      xdotool windowfocus --sync "$id" && xdotool type e2e && xdotool key Return
+      named=1
+    fi
+    if id=$(box_id Question) && [ -n "$id" ]; then
+      xdotool windowfocus --sync "$id" && xdotool key n
+      echo "$n $named"
+      return 0
+    fi
+    sleep 0.1
+  done
+  fail "no lose question after $n pieces"
+}
+
+# The line that quellon-sim saves for the same seed and keys.
+expected_record() {
+  local script=$work/record.script
+  {
+    echo "name e2e"
+    echo "answer no"
+    echo "new"
+    awk '$1 == "keys" { for (i = 2; i <= NF; i++) print "type " $i "\nland" }' "$here/record_game.txt"
+  } >"$script"
+  mkdir -p "$work/sim"
+  "${sim[@]}" --dir "$work/sim" --seed "$(awk '$1 == "seed" { print $2 }' "$here/record_game.txt")" "$script" \
+    >"$work/sim.out" || fail "quellon-sim could not play the record game: $(tail -3 "$work/sim.out")"
+  cat "$work/sim/game.dat"
+}
+
+seed=$(awk '$1 == "seed" { print $2 }' "$here/record_game.txt")
+
+case $check in
+look)
+  start_game
+  look=$(inspect) || fail "quellon-inspect finds no window"
+  expected=$(cat <<'LIST'
+window Quellon
+style fixed minimize=0 maximize=0 sysmenu=1
+client 268 320
+LIST
+)
+  [ "$(echo "$look" | tr -d '\r')" = "$expected" ] || fail "the window is not as designed:
+$(diff <(echo "$expected") <(echo "$look" | tr -d '\r') || true)"
+  # Menus and icon, as the program's own trace reads them from Windows.
+  look=$(sed -n 's/^[0-9]* \(menu .*\|icon .*\)$/\1/p' "$work/trace")
+  expected=$(cat <<'LIST'
+menu Game
+menu Game > New	F2
+menu Game > Speed
+menu Game > Speed > level1
+menu Game > Speed > level2
+menu Game > Speed > level3
+menu Game > Speed > level4
+menu Game > -
+menu Game > Quit	F3
+menu Help
+menu Help > About
+menu Help > Key
+icon 32 32
+LIST
+)
+  [ "$(echo "$look" | tr -d '\r')" = "$expected" ] || fail "the window is not as designed:
+$(diff <(echo "$expected") <(echo "$look" | tr -d '\r') || true)"
+  probe | grep -q -x 'board-red 0' || fail "the board is not empty at start"
+  xdotool key F3
+  expect_exit
+  echo "ok: caption, fixed frame, client area 268 x 320, icon and menus as designed"
+  ;;
+
+play)
+  start_game
+  xdotool key F2
+  poll 5 '/^board-red 4 / { b = 1 } /^preview-red 4 / && b' || fail "F2 did not show four red cells on the board and four in the preview"
+  # The fast drop: the piece locks on the floor, rows 18 and 19.
+  xdotool key 1
+  for _ in $(seq 100); do [ "$(locks)" -ge 1 ] && break; sleep 0.02; done
+  [ "$(locks)" -ge 1 ] || fail "1 did not lock the piece"
+  look=$(probe)
+  cells=$(echo "$look" | awk '/^board-red/ { for (i = 3; i <= NF; i++) print $i }')
+  [ "$(echo "$cells" | awk -F, '$1 >= 18' | wc -l)" -ge 4 ] || fail "the piece did not lock at the bottom: $look"
+  # The pause box holds the game: nothing moves, no tick runs, until it is answered.
+  xdotool key plus
+  for _ in $(seq 100); do [ -n "$(box_id 提示)" ] && break; sleep 0.05; done
+  [ -n "$(box_id 提示)" ] || fail "+ opened no pause box"
+  inspect | grep -q -x 'box 提示   暂停....' || fail "the pause box is not as designed: $(inspect | grep '^box')"
+  first=$(probe | grep board-red)
+  ticks=$(grep -c ' tick ' "$work/trace" || true)
+  sleep 1.5
+  [ "$(probe | grep board-red)" = "$first" ] || fail "the board moved under the pause box"
+  [ "$(grep -c ' tick ' "$work/trace" || true)" = "$ticks" ] || fail "a drop timer ticked under the pause box"
+  xdotool windowfocus --sync "$(box_id 提示)" && xdotool key y
+  for _ in $(seq 100); do [ -z "$(box_id 提示)" ] && break; sleep 0.05; done
+  poll 5 "!/^board-red/ || \$0 != \"$first\"" || true
+  for _ in $(seq 60); do [ "$(grep -c ' tick ' "$work/trace" || true)" != "$ticks" ] && break; sleep 0.05; done
+  [ "$(grep -c ' tick ' "$work/trace" || true)" != "$ticks" ] || fail "the game did not go on after the pause box"
+  echo "ok: F2 showed the piece and the preview, 1 locked it at the bottom, + held the game until answered"
+  ;;
+
+quit)
+  start_game
+  xdotool key F2
+  poll 5 '/^board-red 4 /' || fail "F2 did not start a game"
+  xdotool key F3
+  expect_exit
+  [ ! -e "$folder/game.dat" ] || fail "F3 wrote game.dat"
+  [ "$(ls -A "$folder" | sort | tr '\n' ' ')" = "applause.wav fire.wav quellon.exe " ] ||
+    fail "F3 left files behind: $(ls -A "$folder")"
+  echo "ok: F3 ended the program at once with status 0 and wrote nothing"
+  ;;
+
+record)
+  want=$(expected_record | od -An -tx1)
+  start_game QUELLON_SEED="$seed"
+  read -r pieces named <<<"$(record_game)"
+  expect_exit
+  [ "$named" = 1 ] || fail "the game over asked for no name after $pieces pieces"
+  [ -f "$folder/game.dat" ] || fail "no game.dat after the game over"
+  got=$(od -An -tx1 "$folder/game.dat")
+  [ "$got" = "$want" ] || fail "game.dat holds$got; quellon-sim wrote$want"
+  echo "ok: a record after $pieces pieces, game.dat holds the very bytes quellon-sim writes:$got"
+  ;;
+
+readonly)
+  # Root writes anywhere, so the player is nobody, with a Wine prefix and a
+  # home of its own; the program's folder is root's and read-only to them.
+  command -v setpriv >/dev/null || { echo "skipped: setpriv is not installed"; exit 77; }
+  [ "$(id -u)" = 0 ] || { echo "skipped: needs root to run the player as nobody"; exit 77; }
+  home=$work/home
+  mkdir -p "$home"
+  chown nobody:nogroup "$home"
+  chmod 755 "$work" "$folder"
+  chmod 644 "$folder"/*
+  player_prefix=$home/wine
+  prefix=$player_prefix
+  run_sh_orig=$run_sh
+  run_sh=$work/run-as-player.sh
+  cat >"$run_sh" <<SCRIPT
+#!/bin/sh
+exec setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME="$home" USER=nobody bash "$run_sh_orig" "\$@"
+SCRIPT
+  chmod 755 "$run_sh"
+  want=$(expected_record)
+  start_game QUELLON_SEED="$seed"
+  read -r pieces named <<<"$(record_game)"
+  expect_exit
+  saved=$player_prefix/drive_c/users/nobody/AppData/Roaming/Quellon/game.dat
+  [ ! -e "$folder/game.dat" ] || fail "the read-only folder got a game.dat"
+  [ -f "$saved" ] || fail "no game.dat in %APPDATA%\\Quellon: $(find "$player_prefix/drive_c/users" -name game.dat)"
+  [ "$(cat "$saved")" = "$want" ] || fail "%APPDATA%\\Quellon\\game.dat holds $(od -An -c "$saved")"
+  # The next start shows the record: its labels look as they do when the
+  # same record lies beside a program in a writable folder.
+  start_game
+  shown=$(probe | grep -E '^(best|name) ')
+  xdotool key F3
+  expect_exit
+  run_sh=$run_sh_orig prefix=$own_prefix
+  chmod 777 "$folder"
+  printf '%s' "$want" >"$folder/game.dat"
+  start_game
+  beside=$(probe | grep -E '^(best|name) ')
+  xdotool key F3
+  expect_exit
+  rm "$folder/game.dat"
+  start_game
+  none=$(probe | grep -E '^(best|name) ')
+  xdotool key F3
+  expect_exit
+  [ "$shown" = "$beside" ] || fail "the next start does not show the record ($shown; beside: $beside)"
+  [ "$shown" != "$none" ] || fail "the labels look the same without a record"
+  echo "ok: with a read-only folder the record went to %APPDATA%\\Quellon\\game.dat and the next start showed it"
+  ;;
+
+*)
+  echo "window.sh: no check $check" >&2
+  exit 2
+  ;;
+esac
