@@ -22,8 +22,7 @@ highscore::SaveResult save(const Places& places, const HighScore& record) {
     if (ec) {
         highscore::SaveResult failed;
         failed.line = highscore::format(record);
-        const std::u8string folder = places.save.parent_path().u8string();
-        failed.error = "cannot create " + std::string(folder.begin(), folder.end()) + ": " + ec.message();
+        failed.error = "cannot create " + highscore::shownPath(places.save.parent_path()) + ": " + ec.message();
         for (char& c : failed.error) {
             if (c == '\r' || c == '\n') c = '?';
         }

@@ -178,6 +178,8 @@ std::string errorLine(const std::string& file, const std::string& reason) {
 
 }  // namespace
 
+std::string shownPath(const std::filesystem::path& path) { return path.string(); }
+
 HighScore parse(std::string_view bytes) {
     static const IconvDecoder decoder;
     return parse(bytes, decoder);

@@ -21,6 +21,9 @@ HighScore parse(std::string_view bytes);
 // and never throws.
 HighScore read(const std::filesystem::path& file);
 
+// A path as UTF-8 text, for messages.
+std::string shownPath(const std::filesystem::path& path);
+
 struct SaveResult {
     bool ok = false;
     // With ok: the file already held a higher score (another copy of the game

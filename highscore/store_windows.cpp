@@ -40,11 +40,6 @@ private:
     HANDLE h_;
 };
 
-std::string utf8(const std::filesystem::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
-
 // Windows' error codes as the words of the C library, so that a message reads
 // the same as on other systems where it can ("No such file or directory").
 std::string reasonFor(DWORD error) {
@@ -182,6 +177,18 @@ private:
 
 }  // namespace
 
+// Windows' paths are UTF-16; the narrow string() would give the ANSI code
+// page, which cannot show every name.
+std::string shownPath(const std::filesystem::path& path) {
+    const std::wstring& wide = path.native();
+    if (wide.empty()) return {};
+    const int size = static_cast<int>(wide.size());
+    const int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+    std::string text(static_cast<std::size_t>(std::max(length, 0)), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, text.data(), length, nullptr, nullptr);
+    return text;
+}
+
 HighScore parse(std::string_view bytes) {
     static const WindowsDecoder decoder;
     return parse(bytes, decoder);
@@ -202,7 +209,7 @@ SaveResult write(const std::filesystem::path& file, const HighScore& record) {
     SaveResult result;
     try {
         result.line = format(record);
-        const std::string shown = utf8(file);
+        const std::string shown = shownPath(file);
         const auto failWith = [&](const std::string& reason) {
             result.error = errorLine(shown, reason);
             return result;
@@ -253,7 +260,7 @@ SaveResult write(const std::filesystem::path& file, const HighScore& record) {
         // Only allocations throw here, all before the rename.
         result.ok = false;
         try {
-            result.error = "cannot write " + utf8(file) + ": out of memory";
+            result.error = "cannot write " + shownPath(file) + ": out of memory";
         } catch (...) {}
     }
     return result;
