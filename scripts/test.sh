@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Quellon twice (plain, and with ASan and
-# UBSan) and runs every test headless in both builds; then builds the
-# fuzzers with clang and runs each for a while.
+# UBSan) and for Windows, runs every test headless in each build (the Windows
+# one under Wine); then builds the fuzzers with clang and runs each for a while.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -12,6 +12,9 @@ install_missing "${game_packages[@]}" "${test_packages[@]}"
 build build -DQUELLON_BUILD_TESTS=ON
 build build-asan -DCMAKE_BUILD_TYPE=Debug -DQUELLON_SANITIZE=ON -DQUELLON_BUILD_BENCH=OFF
 dirs=(build build-asan)
+# The Windows program, cross-built and tested under Wine.
+scripts/windows.sh --no-test
+dirs+=(build-win)
 # The fuzzers, for QUELLON_FUZZ_SECONDS each, where clang can link libFuzzer.
 if command -v clang++ >/dev/null &&
    echo 'extern "C" int LLVMFuzzerTestOneInput(const char*, unsigned long) { return 0; }' |

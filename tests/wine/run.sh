@@ -10,16 +10,21 @@ export WINEPREFIX=$prefix WINEARCH=win64 WINEDEBUG=-all
 # No Mono and no Gecko: the game needs neither, and their installers would ask.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 
+# Debian's wine64 alone has no wine on PATH.
+wine=wine wineserver=wineserver
+command -v wine >/dev/null || wine=/usr/lib/wine/wine64
+command -v wineserver >/dev/null || wineserver=/usr/lib/wine/wineserver
+
 if [ ! -e "$prefix/.ready" ]; then
   mkdir -p "$(dirname "$prefix")"
   (
     flock 9
     if [ ! -e "$prefix/.ready" ]; then
-      DISPLAY= wine wineboot --init >/dev/null 2>&1 || true
-      wineserver --wait || true
+      DISPLAY= "$wine" wineboot --init >/dev/null 2>&1 || true
+      "$wineserver" --wait || true
       [ -d "$prefix/drive_c/windows" ] || { echo "run.sh: could not create the Wine prefix $prefix" >&2; exit 1; }
       touch "$prefix/.ready"
     fi
   ) 9>"$prefix.lock"
 fi
-exec wine "$@"
+exec "$wine" "$@"

@@ -24,7 +24,7 @@ window=
 game_pid=
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  WINEPREFIX=$own_prefix wineserver -k 2>/dev/null || true
+  WINEPREFIX=$own_prefix "$(command -v wineserver || echo /usr/lib/wine/wineserver)" -k 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
