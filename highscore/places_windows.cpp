@@ -1,7 +1,13 @@
 #include "highscore/places.h"
 
-#include <shlobj.h>
 #include <windows.h>
+
+// The known folders' ids defined here, rather than linking libuuid's table
+// of every id Windows has.
+#include <initguid.h>
+
+#include <knownfolders.h>
+#include <shlobj.h>
 
 #include <string>
 
