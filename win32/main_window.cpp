@@ -205,7 +205,7 @@ void MainWindow::traceLook() const {
             item.cch = 63;
             GetMenuItemInfoW(menu, static_cast<UINT>(i), TRUE, &item);
             const std::string name = (item.fType & MFT_SEPARATOR) ? "-" : narrow(caption);
-            trace::event("menu " + path + name);
+            trace::event("item " + path + name);
             if (item.hSubMenu != nullptr) self(self, item.hSubMenu, path + name + " > ");
         }
     };

@@ -151,20 +151,20 @@ LIST
   [ "$(echo "$look" | tr -d '\r')" = "$expected" ] || fail "the window is not as designed:
 $(diff <(echo "$expected") <(echo "$look" | tr -d '\r') || true)"
   # Menus and icon, as the program's own trace reads them from Windows.
-  look=$(sed -n 's/^[0-9]* \(menu .*\|icon .*\)$/\1/p' "$work/trace")
+  look=$(sed -n 's/^[0-9]* \(item .*\|icon .*\)$/\1/p' "$work/trace")
   expected=$(cat <<'LIST'
-menu Game
-menu Game > New	F2
-menu Game > Speed
-menu Game > Speed > level1
-menu Game > Speed > level2
-menu Game > Speed > level3
-menu Game > Speed > level4
-menu Game > -
-menu Game > Quit	F3
-menu Help
-menu Help > About
-menu Help > Key
+item Game
+item Game > New	F2
+item Game > Speed
+item Game > Speed > level1
+item Game > Speed > level2
+item Game > Speed > level3
+item Game > Speed > level4
+item Game > -
+item Game > Quit	F3
+item Help
+item Help > About
+item Help > Key
 icon 32 32
 LIST
 )
