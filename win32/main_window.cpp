@@ -446,6 +446,17 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
             InvalidateRect(hwnd_, nullptr, FALSE);
             return 0;
         }
+        case WM_GETMINMAXINFO: {
+            // The client area keeps its design size even on a screen too
+            // small for the whole window.
+            if (hwnd_ == nullptr) break;
+            RECT frame{0, 0, px(kClientWidth), px(kClientHeight)};
+            AdjustWindowRectExForDpi(&frame, kStyle, TRUE, kExStyle, dpi_);
+            auto* limits = reinterpret_cast<MINMAXINFO*>(lParam);
+            limits->ptMaxTrackSize.x = std::max<LONG>(limits->ptMaxTrackSize.x, frame.right - frame.left);
+            limits->ptMaxTrackSize.y = std::max<LONG>(limits->ptMaxTrackSize.y, frame.bottom - frame.top);
+            return 0;
+        }
         case WM_SETTINGCHANGE:
         case WM_SYSCOLORCHANGE: InvalidateRect(hwnd_, nullptr, FALSE); break;
         default: break;

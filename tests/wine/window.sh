@@ -3,7 +3,7 @@
 # presses (xdotool) and measured from screenshots (probe.py) and from what
 # Windows says about its windows (quellon-inspect.exe).
 #   window.sh CHECK RUN_SH PREFIX QUELLON_EXE INSPECT_EXE SIM...
-# CHECK is one of: look, play, quit, record, readonly. SIM is the command of a
+# CHECK is one of: look, play, quit, record, readonly, dpi. SIM is the command of a
 # quellon-sim that plays the record game for the bytes to expect.
 set -euo pipefail
 check=$1 run_sh=$2 prefix=$3 game=$4 inspect=$5
@@ -277,6 +277,24 @@ SCRIPT
   [ "$shown" = "$beside" ] || fail "the next start does not show the record ($shown; beside: $beside)"
   [ "$shown" != "$none" ] || fail "the labels look the same without a record"
   echo "ok: with a read-only folder the record went to %APPDATA%\\Quellon\\game.dat and the next start showed it"
+  ;;
+
+dpi)
+  # 144 dpi, in a prefix of its own: everything half as large again, and the
+  # design position, which no longer fits the 640 x 480 screen, pulled in.
+  prefix=$own_prefix-dpi
+  wine_run reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f >/dev/null 2>&1 ||
+    fail "cannot set the prefix's DPI"
+  start_game
+  look=$(inspect) || fail "quellon-inspect finds no window"
+  echo "$look" | grep -q -x 'client 402 480' || fail "the client area is not 268 x 320 scaled to 144 dpi: $look"
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  [ "$X" -ge 0 ] && [ "$Y" -ge 0 ] && [ $((X + WIDTH)) -le 640 ] ||
+    fail "the window is not kept on the screen: $WIDTH x $HEIGHT at $X,$Y"
+  xdotool key F3
+  expect_exit
+  WINEPREFIX=$prefix "$(command -v wineserver || echo /usr/lib/wine/wineserver)" -k 2>/dev/null || true
+  echo "ok: at 144 dpi the client area is 402 x 480 and the window stays on the screen ($X,$Y)"
   ;;
 
 *)
