@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cwchar>
+#include <initializer_list>
 #include <string>
 
 #include "win32/layout.h"
@@ -114,6 +115,7 @@ MainWindow::MainWindow(HINSTANCE instance, const std::filesystem::path& folder)
     platform_.setOwner(hwnd_);
     buildMenus();
     dpi_ = GetDpiForWindow(hwnd_);
+    chooseFaces();
     makeFonts();
     placeOnScreen();
 }
@@ -122,8 +124,9 @@ MainWindow::~MainWindow() {
     if (hwnd_ != nullptr) DestroyWindow(hwnd_);
     if (accelerators_ != nullptr) DestroyAcceleratorTable(accelerators_);
     if (waitable_ != nullptr) CloseHandle(waitable_);
-    if (labelFont_ != nullptr) DeleteObject(labelFont_);
-    if (scoreFont_ != nullptr) DeleteObject(scoreFont_);
+    for (HFONT font : {labelFont_, nameFont_, scoreFont_}) {
+        if (font != nullptr) DeleteObject(font);
+    }
     if (embeddedFont_ != nullptr) RemoveFontMemResourceEx(embeddedFont_);
 }
 
@@ -168,29 +171,45 @@ void MainWindow::placeOnScreen() {
 }
 
 // The Song face: SimSun where Windows has it, else the subset that the
-// program carries, which stays private to this process.
-void MainWindow::makeFonts() {
-    static const std::wstring face = [this] {
-        if (fontInstalled(L"SimSun")) return std::wstring(L"SimSun");
+// program carries, which stays private to this process. The subset holds
+// only the window's own texts, so a name is then shown in the face that
+// Windows picks for Chinese text.
+void MainWindow::chooseFaces() {
+    songFace_ = nameFace_ = L"SimSun";
+    if (fontInstalled(L"SimSun")) return;
+    nameFace_.clear();
 #ifdef QUELLON_EMBEDDED_FACE
-        if (const HRSRC found = FindResourceW(instance_, MAKEINTRESOURCEW(IDR_SONG_FONT), MAKEINTRESOURCEW(10))) {
-            const HGLOBAL data = LoadResource(instance_, found);
-            DWORD fonts = 0;
-            embeddedFont_ = AddFontMemResourceEx(LockResource(data), SizeofResource(instance_, found), nullptr, &fonts);
-            if (embeddedFont_ != nullptr) return std::wstring(QUELLON_EMBEDDED_FACE);
-        }
+    if (const HRSRC found = FindResourceW(instance_, MAKEINTRESOURCEW(IDR_SONG_FONT), MAKEINTRESOURCEW(10))) {
+        const HGLOBAL data = LoadResource(instance_, found);
+        DWORD fonts = 0;
+        embeddedFont_ = AddFontMemResourceEx(LockResource(data), SizeofResource(instance_, found), nullptr, &fonts);
+        if (embeddedFont_ != nullptr) songFace_ = QUELLON_EMBEDDED_FACE;
+    }
 #endif
-        return std::wstring(L"SimSun");  // the font mapper's nearest
-    }();
-    const auto make = [this](int hundredthsOfPoint) {
+}
+
+void MainWindow::makeFonts() {
+    const auto make = [this](int hundredthsOfPoint, const std::wstring& face) {
         return CreateFontW(-MulDiv(hundredthsOfPoint, static_cast<int>(dpi_), 7200), 0, 0, 0, FW_NORMAL, FALSE, FALSE,
                            FALSE, GB2312_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                            DEFAULT_PITCH | FF_DONTCARE, face.c_str());
     };
-    if (labelFont_ != nullptr) DeleteObject(labelFont_);
-    if (scoreFont_ != nullptr) DeleteObject(scoreFont_);
-    labelFont_ = make(900);
-    scoreFont_ = make(1425);
+    for (HFONT font : {labelFont_, nameFont_, scoreFont_}) {
+        if (font != nullptr) DeleteObject(font);
+    }
+    labelFont_ = make(900, songFace_);
+    nameFont_ = make(900, nameFace_);
+    scoreFont_ = make(1425, songFace_);
+    if (trace::enabled()) {
+        // The face that Windows actually gives for the labels.
+        const HDC screen = GetDC(nullptr);
+        const HGDIOBJ old = SelectObject(screen, labelFont_);
+        wchar_t given[LF_FACESIZE] = {};
+        GetTextFaceW(screen, LF_FACESIZE, given);
+        SelectObject(screen, old);
+        ReleaseDC(nullptr, screen);
+        trace::event("face " + narrow(given));
+    }
 }
 
 // For the tests: the menus and the icon as Windows holds them.
@@ -356,7 +375,7 @@ void MainWindow::paint(HDC dc) const {
     const HGDIOBJ oldFont = SelectObject(dc, labelFont_);
     constexpr UINT kCentred = DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX;  // a name is never markup
     // A frame in the group box look: an etched line, its caption breaking it.
-    const auto frame = [&](const Twips& t, const wchar_t* caption, const std::string& text) {
+    const auto frame = [&](const Twips& t, const wchar_t* caption, const std::string& text, HFONT textFont) {
         RECT outer = box(t);
         TEXTMETRICW metrics{};
         GetTextMetricsW(dc, &metrics);
@@ -370,12 +389,14 @@ void MainWindow::paint(HDC dc) const {
         fill(label, GetSysColor(COLOR_BTNFACE));
         TextOutW(dc, outer.left + px(120), outer.top, caption, static_cast<int>(wcslen(caption)));
         const std::wstring shown = wide(text);
+        SelectObject(dc, textFont);
         RECT inside{outer.left + px(kInFrame.left), outer.top + px(kInFrame.top),
                     outer.left + px(kInFrame.left + kInFrame.width), outer.top + px(kInFrame.top + kInFrame.height)};
         DrawTextW(dc, shown.c_str(), static_cast<int>(shown.size()), &inside, kCentred);
+        SelectObject(dc, labelFont_);
     };
-    frame(kBestFrame, L"最高分", s.best);
-    frame(kHolderFrame, L"姓名", s.holder);
+    frame(kBestFrame, L"最高分", s.best, labelFont_);
+    frame(kHolderFrame, L"姓名", s.holder, nameFont_);
 
     RECT score = box(kScore);
     FrameRect(dc, &score, black);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 
 #include "game/engine.h"
 #include "win32/drop_timers.h"
@@ -34,6 +35,7 @@ private:
 
     void buildMenus();
     void placeOnScreen();
+    void chooseFaces();
     void makeFonts();
     void command(MenuCommand command);
     void typed(wchar_t unit);
@@ -53,7 +55,10 @@ private:
     HANDLE waitable_ = nullptr;
     DropSchedule schedule_;
     UINT dpi_ = 96;
-    HFONT labelFont_ = nullptr;  // Label4, Label5 and the frames' captions
+    std::wstring songFace_;
+    std::wstring nameFace_;
+    HFONT labelFont_ = nullptr;  // Label4 and the frames' captions
+    HFONT nameFont_ = nullptr;   // Label5
     HFONT scoreFont_ = nullptr;  // Label2
     HANDLE embeddedFont_ = nullptr;
     wchar_t pendingHigh_ = 0;  // the first half of a surrogate pair

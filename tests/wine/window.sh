@@ -171,6 +171,10 @@ LIST
   [ "$(echo "$look" | tr -d '\r')" = "$expected" ] || fail "the window is not as designed:
 $(diff <(echo "$expected") <(echo "$look" | tr -d '\r') || true)"
   probe | grep -q -x 'board-red 0' || fail "the board is not empty at start"
+  # The Song face: SimSun where Windows has it, else the one the program carries.
+  face=$(sed -n 's/^[0-9]* face //p' "$work/trace" | head -1)
+  if ls "$prefix/drive_c/windows/Fonts" 2>/dev/null | grep -q -i '^simsun'; then want_face=SimSun; else want_face="Quellon Song"; fi
+  [ "$face" = "$want_face" ] || fail "the labels' face is '$face', not '$want_face'"
   xdotool key F3
   expect_exit
   echo "ok: caption, fixed frame, client area 268 x 320, icon and menus as designed"
