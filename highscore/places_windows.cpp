@@ -1,4 +1,5 @@
 #include "highscore/places.h"
+#include "highscore/store_windows.h"
 
 #include <windows.h>
 
@@ -10,27 +11,43 @@
 #include <shlobj.h>
 
 #include <string>
+#include <system_error>
 
 namespace quellon::gamefile {
-namespace fs = std::filesystem;
+namespace {
+
+constexpr wchar_t kFileName[] = L"game.dat";
+
+std::wstring inFolder(const std::wstring& folder, const wchar_t* name) {
+    if (folder.empty() || folder.back() == L'\\' || folder.back() == L'/') return folder + name;
+    return folder + L'\\' + name;
+}
+
+bool absolute(const std::wstring& path) {
+    // C:\..., or \\server\share\...
+    return (path.size() >= 3 && path[1] == L':' && (path[2] == L'\\' || path[2] == L'/')) ||
+           (path.size() >= 2 && (path[0] == L'\\' || path[0] == L'/') && path[1] == path[0]);
+}
+
+}  // namespace
 
 // The roaming application data folder, as %APPDATA% names it.
-fs::path userFolder() {
+std::wstring windows::userFolder() {
     PWSTR known = nullptr;
-    fs::path folder;
+    std::wstring folder;
     if (SHGetKnownFolderPath(FOLDERID_RoamingAppData, KF_FLAG_DEFAULT, nullptr, &known) == S_OK) folder = known;
     CoTaskMemFree(known);
     if (folder.empty()) {
-        if (const wchar_t* appData = _wgetenv(L"APPDATA"); appData != nullptr && *appData != L'\0') folder = appData;
+        if (const wchar_t* appData = _wgetenv(L"APPDATA"); appData != nullptr) folder = appData;
     }
-    if (folder.empty() || !folder.is_absolute()) return {};
-    return folder / L"Quellon";
+    if (!absolute(folder)) return {};
+    return inFolder(folder, L"Quellon");
 }
 
 // The folder's rights are asked the only way that Windows answers for
 // certain, by creating a file there; it goes again as it is closed.
-bool refusesWrites(const fs::path& folder) {
-    const std::wstring probe = (folder / (L".quellon-probe-" + std::to_wstring(GetCurrentProcessId()))).native();
+bool windows::refusesWrites(const std::wstring& folder) {
+    const std::wstring probe = inFolder(folder, (L".quellon-probe-" + std::to_wstring(GetCurrentProcessId())).c_str());
     const HANDLE h = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                  FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (h != INVALID_HANDLE_VALUE) {
@@ -39,6 +56,32 @@ bool refusesWrites(const fs::path& folder) {
     }
     const DWORD error = GetLastError();
     return error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT;
+}
+
+windows::Places windows::places(const std::wstring& programFolder, const std::wstring& userFolder) {
+    const std::wstring beside = inFolder(programFolder, kFileName);
+    if (userFolder.empty() || !refusesWrites(programFolder)) return {beside, beside};
+    const std::wstring own = inFolder(userFolder, kFileName);
+    // Anything already there is the player's file.
+    const bool kept = GetFileAttributesW(own.c_str()) != INVALID_FILE_ATTRIBUTES ||
+                      (GetLastError() != ERROR_FILE_NOT_FOUND && GetLastError() != ERROR_PATH_NOT_FOUND);
+    return {kept ? own : beside, own, true};
+}
+
+highscore::SaveResult windows::save(const Places& places, const HighScore& record) {
+    if (places.perUser) {
+        const std::wstring folder = places.save.substr(0, places.save.find_last_of(L"\\/"));
+        const int made = SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
+        if (made != ERROR_SUCCESS && made != ERROR_ALREADY_EXISTS && made != ERROR_FILE_EXISTS) {
+            highscore::SaveResult failed;
+            failed.line = highscore::format(record);
+            const std::error_code code(made, std::system_category());
+            failed.error =
+                "cannot create " + highscore::windows::shown(folder) + ": " + code.default_error_condition().message();
+            return failed;
+        }
+    }
+    return highscore::windows::write(places.save, record);
 }
 
 }  // namespace quellon::gamefile

@@ -1,4 +1,4 @@
-#include "highscore/store.h"
+#include "highscore/store_windows.h"
 
 #include "highscore/windows_decoder.h"
 
@@ -59,7 +59,7 @@ struct FileBytes {
 
 // The whole file, or the first kPrefixSize bytes of one above kMaxFileSize.
 // Only a file on disk: not a folder, a pipe or a device.
-std::optional<FileBytes> readRegularFile(const std::filesystem::path& file) {
+std::optional<FileBytes> readRegularFile(const std::wstring& file) {
     if (file.empty()) return std::nullopt;
     Handle h(CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -119,9 +119,11 @@ bool allDigits(std::wstring_view text) {
 // Our temporary files are NAME.new-PROCESS-ATTEMPT, and they exist only
 // while their save holds the lock: whatever of them the lock's holder finds
 // was left by a save that was killed. Nothing else is touched.
-void removeLeftovers(const std::filesystem::path& target) {
-    const std::wstring prefix = target.filename().native() + L".new-";
-    const std::wstring pattern = target.native() + L".new-*";
+void removeLeftovers(const std::wstring& target) {
+    const std::size_t cut = target.find_last_of(L"\\/:") + 1;  // 0 when there is no folder
+    const std::wstring folder = target.substr(0, cut);
+    const std::wstring prefix = target.substr(cut) + L".new-";
+    const std::wstring pattern = target + L".new-*";
     WIN32_FIND_DATAW found{};
     const HANDLE search = FindFirstFileW(pattern.c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return;
@@ -133,7 +135,7 @@ void removeLeftovers(const std::filesystem::path& target) {
         if (dash == std::wstring_view::npos || !allDigits(rest.substr(0, dash)) || !allDigits(rest.substr(dash + 1))) {
             continue;
         }
-        DeleteFileW((target.parent_path() / found.cFileName).c_str());
+        DeleteFileW((folder + found.cFileName).c_str());
     } while (FindNextFileW(search, &found));
     FindClose(search);
 }
@@ -143,8 +145,8 @@ void removeLeftovers(const std::filesystem::path& target) {
 // the locked file, since Windows renames nothing onto an open file.
 class SaveLock {
 public:
-    explicit SaveLock(const std::filesystem::path& target) {
-        const std::wstring name = target.native() + L".lock";
+    explicit SaveLock(const std::wstring& target) {
+        const std::wstring name = target + L".lock";
         file_.reset(CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                                 FILE_ATTRIBUTE_HIDDEN, nullptr));
@@ -179,8 +181,7 @@ private:
 
 // Windows' paths are UTF-16; the narrow string() would give the ANSI code
 // page, which cannot show every name.
-std::string shownPath(const std::filesystem::path& path) {
-    const std::wstring& wide = path.native();
+std::string windows::shown(const std::wstring& wide) {
     if (wide.empty()) return {};
     const int size = static_cast<int>(wide.size());
     const int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
@@ -194,7 +195,7 @@ HighScore parse(std::string_view bytes) {
     return parse(bytes, decoder);
 }
 
-HighScore read(const std::filesystem::path& file) {
+HighScore windows::read(const std::wstring& file) {
     try {
         if (const auto bytes = readRegularFile(file)) {
             return bytes->whole ? parse(bytes->bytes) : parseBeginning(bytes->bytes);
@@ -205,13 +206,13 @@ HighScore read(const std::filesystem::path& file) {
     return {};
 }
 
-SaveResult write(const std::filesystem::path& file, const HighScore& record) {
+SaveResult windows::write(const std::wstring& file, const HighScore& record) {
     SaveResult result;
     try {
         result.line = format(record);
-        const std::string shown = shownPath(file);
+        const std::string shownFile = shown(file);
         const auto failWith = [&](const std::string& reason) {
-            result.error = errorLine(shown, reason);
+            result.error = errorLine(shownFile, reason);
             return result;
         };
         const auto fail = [&](DWORD error) { return failWith(reasonFor(error)); };
@@ -226,7 +227,7 @@ SaveResult write(const std::filesystem::path& file, const HighScore& record) {
         if (!lock.held()) return fail(lock.error());
         // Another copy may have saved a higher score since this one read the
         // file; that record stays.
-        if (read(file).score > std::clamp<std::int64_t>(record.score, 0, kMaxScore)) {
+        if (windows::read(file).score > std::clamp<std::int64_t>(record.score, 0, kMaxScore)) {
             result.ok = true;
             result.kept = true;
             return result;
@@ -236,7 +237,7 @@ SaveResult write(const std::filesystem::path& file, const HighScore& record) {
         std::wstring temp;
         Handle h;
         for (unsigned attempt = 0; !h.ok(); ++attempt) {
-            temp = file.native() + L".new-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(attempt);
+            temp = file + L".new-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(attempt);
             h.reset(CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
             if (!h.ok() && (GetLastError() != ERROR_FILE_EXISTS || attempt == 100)) return fail(GetLastError());
         }
@@ -260,7 +261,7 @@ SaveResult write(const std::filesystem::path& file, const HighScore& record) {
         // Only allocations throw here, all before the rename.
         result.ok = false;
         try {
-            result.error = "cannot write " + shownPath(file) + ": out of memory";
+            result.error = "cannot write " + shown(file) + ": out of memory";
         } catch (...) {}
     }
     return result;

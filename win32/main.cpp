@@ -1,22 +1,26 @@
 // quellon.exe: the game in its Win32 window.
 #include "win32/system.h"
 
-#include <filesystem>
 #include <string>
 
 #include "win32/main_window.h"
 
 namespace {
 
-// The folder of the program's own file, whatever the current folder is.
-std::filesystem::path programFolder() {
+// The folder of the program's own file, whatever the current folder is;
+// without its last separator, unless it is a drive's root.
+std::wstring programFolder() {
     std::wstring path(MAX_PATH, L'\0');
     for (;;) {
         const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
         if (n == 0) return {};
         if (n < path.size()) {
             path.resize(n);
-            return std::filesystem::path(path).parent_path();
+            std::size_t cut = path.find_last_of(L"\\/");
+            if (cut == std::wstring::npos) return {};
+            if (cut == 2 && path[1] == L':') ++cut;  // a drive's root keeps its separator
+            path.resize(cut);
+            return path;
         }
         path.resize(path.size() * 2);
     }

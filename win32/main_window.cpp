@@ -82,7 +82,7 @@ bool fontInstalled(const wchar_t* face) {
 
 }  // namespace
 
-MainWindow::MainWindow(HINSTANCE instance, const std::filesystem::path& folder)
+MainWindow::MainWindow(HINSTANCE instance, const std::wstring& folder)
     : instance_(instance), platform_(folder, [this](bool open) { boxShown(open); }) {
     engine_.emplace(platform_);  // the load step runs before the window first shows
 

@@ -6,7 +6,6 @@
 #include "win32/system.h"
 
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -19,7 +18,7 @@ namespace quellon::win32 {
 class MainWindow {
 public:
     // game.dat is read from and written to `folder`, the sounds played from it.
-    MainWindow(HINSTANCE instance, const std::filesystem::path& folder);
+    MainWindow(HINSTANCE instance, const std::wstring& folder);
     ~MainWindow();
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;

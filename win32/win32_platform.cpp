@@ -7,8 +7,7 @@
 #include <cstdlib>
 
 #include "game/seed.h"
-#include "highscore/places.h"
-#include "highscore/store.h"
+#include "highscore/store_windows.h"
 #include "win32/resource.h"
 #include "win32/text.h"
 
@@ -56,9 +55,9 @@ INT_PTR CALLBACK nameDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
 
 }  // namespace
 
-Win32Platform::Win32Platform(std::filesystem::path folder, BoxHook boxOpen)
+Win32Platform::Win32Platform(std::wstring folder, BoxHook boxOpen)
     : folder_(std::move(folder)),
-      userFolder_(gamefile::userFolder()),
+      userFolder_(gamefile::windows::userFolder()),
       boxOpen_(std::move(boxOpen)),
       generator_(seed()) {}
 
@@ -84,16 +83,19 @@ std::optional<std::string> Win32Platform::inputBox(std::string_view prompt) {
 
 // A new sound cuts off the one playing; a missing file plays nothing.
 void Win32Platform::playSound(std::string_view fileName) {
-    const std::filesystem::path file = folder_ / wide(fileName);
+    const std::wstring file = folder_ + (folder_.ends_with(L'\\') ? L"" : L"\\") + wide(fileName);
     PlaySoundW(file.c_str(), nullptr, SND_FILENAME | SND_ASYNC | SND_NODEFAULT);
 }
 
 double Win32Platform::randomFraction() { return fractionFrom(generator_()); }
 
-HighScore Win32Platform::loadHighScore() { return highscore::read(gamefile::places(folder_, userFolder_).load); }
+HighScore Win32Platform::loadHighScore() {
+    return highscore::windows::read(gamefile::windows::places(folder_, userFolder_).load);
+}
 
 SaveOutcome Win32Platform::saveHighScore(const HighScore& record) {
-    const highscore::SaveResult saved = gamefile::save(gamefile::places(folder_, userFolder_), record);
+    const highscore::SaveResult saved =
+        gamefile::windows::save(gamefile::windows::places(folder_, userFolder_), record);
     if (!saved.ok) {
         std::fprintf(stderr, "quellon: %s\n", saved.error.c_str());
         return SaveOutcome::Failed;

@@ -6,9 +6,9 @@
 
 #include "win32/system.h"
 
-#include <filesystem>
 #include <functional>
 #include <random>
+#include <string>
 
 #include "game/platform.h"
 
@@ -19,7 +19,7 @@ public:
     // Called before a box shows (true) and after it closes (false).
     using BoxHook = std::function<void(bool open)>;
 
-    Win32Platform(std::filesystem::path folder, BoxHook boxOpen);
+    Win32Platform(std::wstring folder, BoxHook boxOpen);
 
     // The window that owns the boxes; none until it exists.
     void setOwner(HWND owner) { owner_ = owner; }
@@ -34,8 +34,8 @@ public:
     void endProgram() override {}
 
 private:
-    std::filesystem::path folder_;
-    std::filesystem::path userFolder_;
+    std::wstring folder_;  // the program's, without a trailing separator
+    std::wstring userFolder_;
     BoxHook boxOpen_;
     HWND owner_ = nullptr;
     std::mt19937_64 generator_;

@@ -1,0 +1,40 @@
+// game.dat on Windows, by UTF-16 paths: the store of store.h and the places
+// of places.h, whose std::filesystem functions call these. The window calls
+// these itself: MinGW's static std::filesystem brings the C++ library's whole
+// locale machinery, some 850 KB, into a program that is otherwise a fraction
+// of that.
+#pragma once
+
+#include <string>
+
+#include "highscore/store.h"
+
+namespace quellon::highscore::windows {
+
+// As read() and write() of store.h.
+HighScore read(const std::wstring& file);
+SaveResult write(const std::wstring& file, const HighScore& record);
+
+// The path as UTF-8, for messages.
+std::string shown(const std::wstring& path);
+
+}  // namespace quellon::highscore::windows
+
+namespace quellon::gamefile::windows {
+
+// %APPDATA%\Quellon, or empty when Windows names no such folder.
+std::wstring userFolder();
+
+// The folder exists and this process may not create a file in it.
+bool refusesWrites(const std::wstring& folder);
+
+// As Places of places.h.
+struct Places {
+    std::wstring load;
+    std::wstring save;
+    bool perUser = false;
+};
+Places places(const std::wstring& programFolder, const std::wstring& userFolder);
+highscore::SaveResult save(const Places& places, const HighScore& record);
+
+}  // namespace quellon::gamefile::windows
