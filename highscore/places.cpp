@@ -1,10 +1,45 @@
 #include "highscore/places.h"
 
-#include <string>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
 #include <system_error>
 
 namespace quellon::gamefile {
 namespace fs = std::filesystem;
+
+namespace {
+
+fs::path absoluteOrEmpty(const char* text) {
+    if (text == nullptr || *text != '/') return {};
+    return fs::path(text);
+}
+
+}  // namespace
+
+// Only a folder that is there and refuses writes sends the record elsewhere;
+// a missing one is a fault that the save reports. Root may write anywhere,
+// though access() still says no on a read-only mount.
+bool refusesWrites(const fs::path& folder) {
+    if (::access(folder.c_str(), W_OK | X_OK) == 0) return false;
+    return errno == EACCES || errno == EROFS || errno == EPERM;
+}
+
+fs::path userFolder(const char* xdgDataHome, const char* home) {
+    if (fs::path base = absoluteOrEmpty(xdgDataHome); !base.empty()) return base / "quellon";
+    if (fs::path h = absoluteOrEmpty(home); !h.empty()) return h / ".local" / "share" / "quellon";
+    return {};
+}
+
+fs::path userFolder() {
+    const char* home = std::getenv("HOME");
+    if (absoluteOrEmpty(home).empty()) {
+        if (const passwd* entry = ::getpwuid(::geteuid()); entry != nullptr) home = entry->pw_dir;
+    }
+    return userFolder(std::getenv("XDG_DATA_HOME"), home);
+}
 
 Places places(const fs::path& programFolder, const fs::path& userFolder) {
     const fs::path beside = programFolder / "game.dat";
@@ -22,7 +57,7 @@ highscore::SaveResult save(const Places& places, const HighScore& record) {
     if (ec) {
         highscore::SaveResult failed;
         failed.line = highscore::format(record);
-        failed.error = "cannot create " + highscore::shownPath(places.save.parent_path()) + ": " + ec.message();
+        failed.error = "cannot create " + places.save.parent_path().string() + ": " + ec.message();
         for (char& c : failed.error) {
             if (c == '\r' || c == '\n') c = '?';
         }
