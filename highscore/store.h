@@ -1,5 +1,6 @@
 // game.dat on a POSIX system: safe reading, the atomic replace, links and
-// the leftovers of killed saves.
+// the leftovers of killed saves. On Windows the same functions hand their
+// paths to the UTF-16 store of store_windows.h.
 #pragma once
 
 #include <filesystem>

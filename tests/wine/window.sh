@@ -97,13 +97,14 @@ record_game() {
   xdotool key F2
   for k in "${keys[@]}"; do
     before=$(locks)
-    xdotool type --delay 20 "$k"
+    # Well within the first drop period (350 ms), as quellon-sim types them at once.
+    xdotool type --delay 5 "$k"
     n=$((n + 1))
     # The lock, or a box of the game over.
     for _ in $(seq 200); do
       [ "$(locks)" != "$before" ] && break
       if [ -n "$(box_id Quellon)" ] || [ -n "$(box_id Question)" ]; then break 2; fi
-      sleep 0.02
+      sleep 0.01
     done
   done
   for _ in $(seq 100); do
