@@ -477,6 +477,42 @@ TEST_F(FileFaults, FolderDeletedMidRun) {
     EXPECT_FALSE(fs::exists(dir));
 }
 
+// What the game writes it reads back: a file that the first game over
+// rewrites (its score equals the game's, so no record) reads back with the
+// same score and name, and the next game over writes the very same bytes.
+TEST_F(FileFaults, ARewrittenFileReadsBackAndStaysAsItIs) {
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        // Valid in neither encoding: each byte reads as U+FFFD, three bytes.
+        {"25 MiB of bytes that no encoding takes", "10,\"" + std::string(25u << 20, '\xFF') + "\"\r\n"},
+        // Quoting the name makes the line longer than the file was.
+        {"exactly 64 MiB with an unquoted name", "10," + std::string(kCap - 5, 'a') + "\r\n"},
+    };
+    const fs::path dir = root_ / "game";
+    fs::create_directory(dir);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        put(dir / "game.dat", c.bytes);
+        std::string written;
+        for (int gameOver = 1; gameOver <= 2; ++gameOver) {
+            SCOPED_TRACE(gameOver);
+            const qt::SimResult run = qt::runSim(dir, script_, scratch_);
+            ASSERT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(field(run.out, "best "), "\"10\"");
+            EXPECT_EQ(run.out.find("\ninput "), std::string::npos) << "the file read as no record";
+            const std::string now = qt::readFile(dir / "game.dat");
+            EXPECT_LE(now.size(), kCap);
+            EXPECT_TRUE(now.starts_with("10,\"")) << now.substr(0, 20);
+            if (gameOver == 2) {
+                EXPECT_TRUE(now == written) << "the second game over wrote other bytes";
+            }
+            written = now;
+        }
+    }
+}
+
 // Whatever the player types as the record's name, the game saves one line
 // that reads back as that name, less what the line cannot carry.
 TEST_F(FileFaults, NamesFromTheInputBox) {
