@@ -1,5 +1,6 @@
 // quellon-sim [--dir DIR] [--seed N] [SCRIPT]
 #include <charconv>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +21,8 @@ int usage(std::string_view problem) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Under a file size limit the save fails with EFBIG, as saves fail.
+    std::signal(SIGXFSZ, SIG_IGN);
     quellon::sim::Options options;
     const char* scriptPath = nullptr;
     for (int i = 1; i < argc; ++i) {
