@@ -555,6 +555,17 @@ TEST(IconvDecoder, ConverterThatCannotBeOpenedIsReportedAsSuch) {
     EXPECT_EQ(hs::IconvDecoder().toUtf8("\xD5\xC5\xC8\xFD"), kZhangSan);
 }
 
+// A link into a folder where no file can be made (/proc/self): the message
+// names the file that could not be made, not game.dat, which is there.
+TEST_F(HighScoreFileTest, ATemporaryFileThatCannotBeMadeIsNamed) {
+    fs::create_symlink("/proc/self/comm", file_);
+    const hs::SaveResult saved = hs::write(file_, {5, "x"});
+    EXPECT_FALSE(saved.ok);
+    EXPECT_NE(saved.error.find("cannot create /proc/self/comm.new-"), std::string::npos) << saved.error;
+    EXPECT_NE(saved.error.find("No such file or directory"), std::string::npos) << saved.error;
+    EXPECT_EQ(listing(), std::set<std::string>{"game.dat"});
+}
+
 TEST_F(HighScoreFileTest, NewFileHasTheModeOfAnyCreatedFile) {
     struct Case {
         mode_t mask;
