@@ -1,8 +1,9 @@
 # Sourced by play.sh and test.sh: installs the Debian 12 packages that are
 # missing and builds the project.
 
-# What building and running the game needs.
-game_packages=(cmake ninja-build g++ qt6-base-dev qt6-multimedia-dev fonts-arphic-uming)
+# What building and running the game needs (libxcb1-dev: the window watches
+# for its X windows being destroyed by another client).
+game_packages=(cmake ninja-build g++ qt6-base-dev qt6-multimedia-dev libxcb1-dev fonts-arphic-uming)
 # What the tests need on top: a display without a screen, real key presses.
 test_packages=(libgtest-dev libbenchmark-dev xvfb xauth xdotool x11-utils)
 # Building the .deb (cpack -G DEB) and checking it and its menu entry.
