@@ -2,7 +2,10 @@
 // tens of thousands of turns, events arriving while a box is open.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <ostream>
+#include <tuple>
 
 #include "game/engine.h"
 #include "game/keys.h"
@@ -88,6 +91,70 @@ TEST_F(EngineTest, MoveThatWouldReachOutsideTheBoardIsRefused) {
     keyPress(game, U'4');
     EXPECT_EQ(value(s.anchor), -1);
 }
+
+// Every orientation moved to both walls: "4" takes the piece left until its
+// leftmost cell is in column 0, "5" right until its rightmost is in column
+// 10, one column per key, and every key beyond is refused.
+struct SidewaysCase {
+    int orientation;
+    Shape shape;
+    int width;  // columns the piece spans
+};
+
+void PrintTo(const SidewaysCase& c, std::ostream* out) { *out << "orientation " << c.orientation; }
+
+class Sideways : public EngineTest, public ::testing::WithParamInterface<SidewaysCase> {
+protected:
+    // The columns of the four cells where the drop step last drew the piece.
+    // (The board may keep a stale red cell that a move left behind.)
+    std::vector<int> pieceColumns() const {
+        std::vector<int> c;
+        for (const Number& cell : game.state().pieceCell) c.push_back(static_cast<int>(value(cell) % kColumns));
+        return c;
+    }
+};
+
+TEST_P(Sideways, EveryOrientationMovesToBothWalls) {
+    const SidewaysCase& c = GetParam();
+    spawnShape(c.shape);
+    // Down a few rows, where every turn has room, then turned.
+    for (int row = 0; row < 4; ++row) ASSERT_EQ(game.dropStep(*enabledTimer(game.state())), TickOutcome::Moved);
+    for (int turn = 0; turn < 4 && enabledTimer(game.state()) != c.orientation; ++turn) keyPress(game, U'6');
+    ASSERT_EQ(enabledTimer(game.state()), c.orientation);
+
+    for (const auto& [key, step, wall] : {std::tuple{U'4', -1, 0}, std::tuple{U'5', 1, kColumns - 1}}) {
+        SCOPED_TRACE(step < 0 ? "left" : "right");
+        int moves = 0;
+        for (int press = 0; press < kColumns + 2; ++press) {
+            const std::int64_t before = value(game.state().anchor);
+            keyPress(game, key);
+            const std::int64_t after = value(game.state().anchor);
+            if (after == before) continue;
+            ASSERT_EQ(after, before + step) << "a key moved the piece by more than a column";
+            ++moves;
+        }
+        // The next drop step draws the piece where it now is.
+        ASSERT_EQ(game.dropStep(c.orientation), TickOutcome::Moved);
+        const std::vector<int> now = pieceColumns();
+        ASSERT_EQ(now.size(), 4u);
+        const auto [low, high] = std::minmax_element(now.begin(), now.end());
+        EXPECT_EQ(*high - *low + 1, c.width);
+        EXPECT_EQ(step < 0 ? *low : *high, wall);
+        EXPECT_GT(moves, 0);
+        EXPECT_EQ(enabledTimer(game.state()), c.orientation);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orientations, Sideways,
+    ::testing::Values(SidewaysCase{1, Shape::T, 3}, SidewaysCase{2, Shape::T, 2}, SidewaysCase{3, Shape::T, 3},
+                      SidewaysCase{7, Shape::T, 2}, SidewaysCase{4, Shape::Square, 2}, SidewaysCase{5, Shape::Bar, 4},
+                      SidewaysCase{6, Shape::Bar, 1}, SidewaysCase{8, Shape::S, 2}, SidewaysCase{9, Shape::S, 3},
+                      SidewaysCase{10, Shape::Z, 2}, SidewaysCase{11, Shape::Z, 3}, SidewaysCase{12, Shape::L, 3},
+                      SidewaysCase{13, Shape::L, 2}, SidewaysCase{14, Shape::L, 3}, SidewaysCase{15, Shape::L, 2},
+                      SidewaysCase{16, Shape::J, 3}, SidewaysCase{17, Shape::J, 2}, SidewaysCase{18, Shape::J, 3},
+                      SidewaysCase{19, Shape::J, 2}),
+    [](const ::testing::TestParamInfo<SidewaysCase>& info) { return std::to_string(info.param.orientation); });
 
 TEST_F(EngineTest, Turn7WrapsToZeroAfter32767AndKeepsTheCycle) {
     spawnShape(Shape::J);
