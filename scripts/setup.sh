@@ -2,8 +2,9 @@
 # missing and builds the project.
 
 # What building and running the game needs; the build cuts the game's face
-# from fonts-arphic-uming with fontTools.
-game_packages=(cmake ninja-build g++ qt6-base-dev qt6-multimedia-dev fonts-arphic-uming)
+# from fonts-arphic-uming with fontTools (libxcb1-dev: the window watches
+# for its X windows being destroyed by another client).
+game_packages=(cmake ninja-build g++ qt6-base-dev qt6-multimedia-dev libxcb1-dev fonts-arphic-uming)
 game_packages+=(python3-fonttools python3-brotli)
 # What the tests need on top: a display without a screen, real key presses.
 test_packages=(libgtest-dev libbenchmark-dev xvfb xauth xdotool x11-utils)
