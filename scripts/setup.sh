@@ -9,6 +9,9 @@ test_packages=(libgtest-dev libbenchmark-dev xvfb xauth xdotool x11-utils)
 test_packages+=(dpkg-dev file lintian desktop-file-utils appstream x11-xserver-utils)
 # The fuzzers: clang with libFuzzer.
 test_packages+=(clang libclang-rt-14-dev)
+# The browser build: emscripten (whose link step runs acorn under node), and
+# the browser that its tests drive.
+web_packages=(emscripten node-acorn chromium)
 
 install_missing() {  # install_missing PACKAGE...
   local missing=() p
@@ -32,5 +35,11 @@ build() {  # build DIR [cmake options...]
   local dir=$1
   shift
   cmake -S . -B "$dir" -G Ninja "$@"
+  cmake --build "$dir" --parallel "$jobs"
+}
+
+build_web() {  # build_web DIR: the WebAssembly build, configured by emcmake
+  local dir=$1
+  emcmake cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release
   cmake --build "$dir" --parallel "$jobs"
 }

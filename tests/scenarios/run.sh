@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # run.sh SIM NAME.script: runs one scenario in a folder of its own and
-# compares the transcript with NAME.expected.
+# compares the transcript with NAME.expected. A SIM ending in .js is the
+# WebAssembly build, which node runs.
 #
 # Lines of the script that start with "#!" set up and check the run (the
 # game reads them as comments). Texts use the transcript's escapes.
@@ -12,7 +13,8 @@
 #   #! stderr TEXT   the first line on standard error
 set -euo pipefail
 
-sim=$1
+sim=("$1")
+[[ $1 == *.js ]] && sim=(node "$1")
 script=$2
 expected=${script%.script}.expected
 
@@ -35,7 +37,7 @@ while IFS= read -r line; do
 done <"$script"
 
 status=0
-"$sim" --dir "$work" --seed "$seed" "$script" >"$work/out" 2>"$work/err" || status=$?
+"${sim[@]}" --dir "$work" --seed "$seed" "$script" >"$work/out" 2>"$work/err" || status=$?
 
 fail=0
 if ! cmp -s "$work/out" "$expected"; then
