@@ -1,8 +1,9 @@
-// A static server for the site folder, on 127.0.0.1 only and on a port of the
-// system's choice; the tests start and stop it around their runs.
+// A static server for the site folder, on 127.0.0.1 only; the tests start it
+// on a port of the system's choice and stop it after their run.
 import { createServer } from "node:http";
 import { readFile } from "node:fs/promises";
-import { extname, join, normalize, sep } from "node:path";
+import { extname, join, normalize, resolve, sep } from "node:path";
+import { pathToFileURL } from "node:url";
 
 const types = {
   ".html": "text/html; charset=utf-8",
@@ -16,11 +17,18 @@ const types = {
   ".xpm": "text/plain; charset=utf-8",
 };
 
-export async function serve(root) {
+export async function serve(folder, port = 0) {
+  const root = resolve(folder);
   const server = createServer(async (request, response) => {
-    const path = decodeURIComponent(new URL(request.url, "http://127.0.0.1").pathname);
+    let path;
+    try {
+      path = decodeURIComponent(new URL(request.url, "http://127.0.0.1").pathname);
+    } catch {
+      response.writeHead(400).end();
+      return;
+    }
     const file = normalize(join(root, path.endsWith("/") ? path + "index.html" : path));
-    if (!file.startsWith(normalize(root) + sep)) {
+    if (!file.startsWith(root + sep)) {
       response.writeHead(403).end();
       return;
     }
@@ -33,7 +41,10 @@ export async function serve(root) {
       response.writeHead(404).end();
     }
   });
-  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  await new Promise((resolve, reject) => {
+    server.once("error", reject);
+    server.listen(port, "127.0.0.1", resolve);
+  });
   return {
     url: `http://127.0.0.1:${server.address().port}/`,
     close: () => new Promise((resolve) => {
@@ -41,4 +52,15 @@ export async function serve(root) {
       server.close(resolve);
     }),
   };
+}
+
+// node serve.mjs FOLDER [PORT]: serves FOLDER until stopped (Ctrl+C).
+if (process.argv[1] && import.meta.url === pathToFileURL(process.argv[1]).href) {
+  const [folder, port = "0"] = process.argv.slice(2);
+  if (!folder) {
+    console.error("usage: node serve.mjs FOLDER [PORT]");
+    process.exit(2);
+  }
+  const site = await serve(folder, Number(port));
+  console.log(`Quellon is served at ${site.url}`);
 }
