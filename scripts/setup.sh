@@ -38,8 +38,9 @@ build() {  # build DIR [cmake options...]
   cmake --build "$dir" --parallel "$jobs"
 }
 
-build_web() {  # build_web DIR: the WebAssembly build, configured by emcmake
+build_web() {  # build_web DIR [cmake options...]: the WebAssembly build, configured by emcmake
   local dir=$1
-  emcmake cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release
+  shift
+  emcmake cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@"
   cmake --build "$dir" --parallel "$jobs"
 }

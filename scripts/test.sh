@@ -13,7 +13,9 @@ install_missing "${game_packages[@]}" "${test_packages[@]}" "${web_packages[@]}"
 build build -DQUELLON_BUILD_TESTS=ON
 build build-asan -DCMAKE_BUILD_TYPE=Debug -DQUELLON_SANITIZE=ON -DQUELLON_BUILD_BENCH=OFF
 dirs=(build build-asan)
-build_web build-web
+# The page's file tests compare it with the native quellon-sim of build.
+command -v npm >/dev/null || install_missing npm
+build_web build-web -DQUELLON_NATIVE_SIM="$root/build/sim/quellon-sim"
 dirs+=(build-web)
 # The fuzzers, for QUELLON_FUZZ_SECONDS each, where clang can link libFuzzer.
 if command -v clang++ >/dev/null &&

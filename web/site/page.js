@@ -47,7 +47,9 @@ const storage = {
 
   write(bytes) {
     try {
-      localStorage.setItem(kStoreKey, String.fromCharCode(...bytes));
+      let text = "";
+      for (let i = 0; i < bytes.length; i += 8192) text += String.fromCharCode(...bytes.subarray(i, i + 8192));
+      localStorage.setItem(kStoreKey, text);
       return true;
     } catch (e) {
       console.error(`Quellon: cannot write game.dat to the browser's storage: ${e.message}`);
@@ -426,10 +428,13 @@ function inputBox(prompt) {
   });
 }
 
-// Clicks outside the open box do nothing.
-modal.addEventListener("pointerdown", (e) => {
-  if (e.target === modal) e.preventDefault();
-});
+// Clicks beside the box's buttons and field do nothing, not even take the
+// focus from them.
+for (const type of ["pointerdown", "mousedown"]) {
+  modal.addEventListener(type, (e) => {
+    if (!e.target.closest("button, input")) e.preventDefault();
+  });
+}
 
 // ---- The menus.
 
