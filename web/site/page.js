@@ -576,8 +576,19 @@ const page = {
 $("again").addEventListener("click", () => location.reload());
 
 async function start() {
-  await document.fonts.load("12px 'Quellon Song'").catch(() => {});
-  engine = await createQuellon({ page });
+  // The face and the engine arrive side by side; the window waits for both.
+  const face = document.fonts.load("12px 'Quellon Song'").catch(() => {});
+  engine = await createQuellon({
+    page,
+    // index.html has the engine compiling since the page's first bytes.
+    instantiateWasm(imports, receive) {
+      window.quellonWasm.then((module) => WebAssembly.instantiate(module, imports))
+        .then((instance) => receive(instance))
+        .catch((e) => fail(e));
+      return {};
+    },
+  });
+  await face;
   const seed = params.get("seed") ?? "";
   const random = crypto.getRandomValues(new Uint32Array(2));
   const seedText = engine.allocateUTF8(seed);
@@ -594,7 +605,9 @@ async function start() {
   document.documentElement.dataset.state = "ready";
 }
 
-start().catch((e) => {
+function fail(e) {
   document.body.textContent = `Quellon cannot start in this browser: ${e.message}`;
   console.error(e);
-});
+}
+
+start().catch(fail);
