@@ -45,7 +45,7 @@ export async function openGame(browser, url, query = "", ratio = 1) {
   const errors = [];
   page.on("pageerror", (e) => errors.push(e.message));
   page.on("console", (m) => {
-    if (m.type() === "error" && !/404/.test(m.text())) errors.push(m.text());
+    if (m.type() === "error") errors.push(m.text());
   });
   page.errors = errors;
   await page.goto(`${url}?trace${query ? "&" + query : ""}`);

@@ -177,6 +177,8 @@ const tests = {
       await waitFor("the lose question", async () => (await dialog(page))?.title === "Question");
       equal(await dialog(page), { title: "Question", text: "    lose!   Once more?", buttons: ["Yes", "No"] }, "the lose question");
       equal(await stored(page), expected, "the stored bytes against the desktop's file");
+      const sounds = (await trace(page)).filter((e) => e[1] === "sound").map((e) => e[2]);
+      equal(sounds, ["fire.wav", "applause.wav"], "the sounds of the row and of the record");
       await page.keyboard.press("y");
       await waitFor("the rebuilt window", async () => !(await dialog(page)));
       equal([await caption(page, "Label4"), await caption(page, "Label5")], ["10", "测试 ab"], "the record after Yes");
