@@ -106,6 +106,41 @@ const tests = {
       check(bottom.length >= 3 && bottom.every((i) => i >= 0), `the piece locked on the floor: rows 18 and 19 hold ${bottom.length} red cells`);
       equal(count(c.board, "red"), 8, "the locked piece and the next one");
 
+      // Typed characters reach the engine from the keypad and the main keys,
+      // repeats included; keys that type nothing do not.
+      const typedKeys = async (act) => {
+        const before = (await trace(page)).length;
+        await act();
+        return (await trace(page)).slice(before).filter((e) => e[1] === "key").map((e) => String.fromCodePoint(e[2]));
+      };
+      const keyCases = [
+        // With Num Lock on, as the keypad's digits type them.
+        ["keypad 4", async () => {
+          const cdp = await page.createCDPSession();
+          const key = { key: "4", code: "Numpad4", windowsVirtualKeyCode: 100, location: 3 };
+          await cdp.send("Input.dispatchKeyEvent", { type: "keyDown", text: "4", ...key });
+          await cdp.send("Input.dispatchKeyEvent", { type: "keyUp", ...key });
+          await cdp.detach();
+        }, ["4"]],
+        ["keypad +, answered", async () => {
+          await page.keyboard.press("NumpadAdd");
+          await waitFor("the pause box", () => dialog(page));
+          await page.keyboard.press("n");
+        }, ["+"]],
+        ["a held 6, repeating", async () => {
+          await page.keyboard.down("6");
+          await page.keyboard.down("6");
+          await page.keyboard.up("6");
+        }, ["6", "6"]],
+        ["Shift, arrows, Enter, Ctrl+5", async () => {
+          for (const k of ["Shift", "ArrowLeft", "Enter", "Tab"]) await page.keyboard.press(k);
+          await page.keyboard.down("Control");
+          await page.keyboard.press("5");
+          await page.keyboard.up("Control");
+        }, []],
+      ];
+      for (const [what, act, expected] of keyCases) equal(await typedKeys(act), expected, `typed: ${what}`);
+
       // Quit ends the program; the page says so and starts it again.
       await page.keyboard.press("F3");
       await page.waitForSelector("#ended:not([hidden])");
