@@ -20,7 +20,8 @@ done
 case "$port" in '' | *[!0-9]*) echo "web.sh: --port needs a number" >&2; exit 2 ;; esac
 
 install_missing cmake ninja-build "${web_packages[@]}"
-build_web build-web
+emcmake cmake -S . -B build-web -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake --build build-web --parallel "$jobs" --target site
 echo "The site is in build-web/site"
 [ "$build_only" = 1 ] && exit 0
 exec node web/serve.mjs build-web/site "$port"
