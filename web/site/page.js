@@ -66,10 +66,19 @@ const storage = {
       return Promise.resolve(this.read());
     }
     return new Promise((resolve) => {
+      let granted = false;
       navigator.locks.request(kStoreKey, () => new Promise((unlock) => {
+        granted = true;
         this.release = unlock;
         resolve(this.read());
-      }));
+      })).catch((e) => {
+        if (granted) return;
+        // A page that may not take locks (an opaque origin) saves unlocked
+        // rather than never.
+        console.warn(`Quellon: saving game.dat without a lock: ${e.message}`);
+        this.release = () => {};
+        resolve(this.read());
+      });
     });
   },
 
