@@ -44,12 +44,12 @@ EM_ASYNC_JS(int, page_save_begin, (), {
 });
 
 // Writes the bytes (unless keep) and lets the lock go; 0 when the write failed.
-EM_JS(int, page_save_end, (const char* bytes, int length, int keep), {
-    return Module.page.storage.writeAndUnlock(keep ? null : HEAPU8.slice(bytes, bytes + length)) ? 1 : 0;
+EM_ASYNC_JS(int, page_save_end, (const char* bytes, int length, int keep), {
+    return (await Module.page.storage.writeAndUnlock(keep ? null : HEAPU8.slice(bytes, bytes + length))) ? 1 : 0;
 });
 
-EM_JS(int, page_read, (), {
-    Module.page.pending = Module.page.storage.read();
+EM_ASYNC_JS(int, page_read, (), {
+    Module.page.pending = await Module.page.storage.read();
     return Module.page.pending === null ? -1 : Module.page.pending.length;
 });
 

@@ -72,10 +72,38 @@ export const dialog = (page) =>
     return d && { title: d.querySelector(".caption").textContent, text: d.querySelector(".text")?.textContent ?? null,
                   buttons: [...d.querySelectorAll("button")].map((b) => b.textContent) };
   });
+// game.dat as the page keeps it, straight from the browser's database, and
+// a write to it as another tab of the game makes one.
+const database = () => new Promise((resolve, reject) => {
+  const request = indexedDB.open("quellon", 1);
+  request.onupgradeneeded = () => request.result.createObjectStore("files");
+  request.onsuccess = () => resolve(request.result);
+  request.onerror = () => reject(request.error);
+});
 export const stored = async (page) => {
-  const text = await page.evaluate(() => localStorage.getItem("quellon/game.dat"));
-  return text === null ? null : Buffer.from(text, "latin1");
+  const bytes = await page.evaluate(async (open) => {
+    const db = await eval(open)();
+    const value = await new Promise((resolve, reject) => {
+      const request = db.transaction("files").objectStore("files").get("game.dat");
+      request.onsuccess = () => resolve(request.result);
+      request.onerror = () => reject(request.error);
+    });
+    db.close();
+    return value === undefined ? null : [...new Uint8Array(value)];
+  }, database.toString());
+  return bytes === null ? null : Buffer.from(bytes);
 };
+export const store = (page, text) =>
+  page.evaluate(async (open, bytes) => {
+    const db = await eval(open)();
+    await new Promise((resolve, reject) => {
+      const t = db.transaction("files", "readwrite");
+      t.objectStore("files").put(new Uint8Array(bytes), "game.dat");
+      t.oncomplete = resolve;
+      t.onerror = () => reject(t.error);
+    });
+    db.close();
+  }, database.toString(), [...Buffer.from(text)]);
 
 export async function chooseMenu(page, menu, ...path) {
   await page.click(`.menu[data-menu=${menu}] > .title`);

@@ -3,7 +3,7 @@ import { mkdirSync, readdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import {
   caption, cells, check, chooseMenu, desktop, desktopRecord, desktopScript, dialog, equal, locks, main, openGame,
-  playPlan, readBytes, recordPlan, recordSeed, scratch, shot, sleep, stored, trace, waitFor, withBrowser, colourName,
+  playPlan, readBytes, recordPlan, recordSeed, scratch, shot, sleep, store, stored, trace, waitFor, withBrowser, colourName,
 } from "./harness.mjs";
 
 const count = (list, what) => list.filter((c) => c === what).length;
@@ -276,6 +276,36 @@ const tests = {
       await waitFor("the restart", async () => !(await dialog(low)));
       equal([await caption(low, "Label4"), await caption(low, "Label5")], ["10", "high"], "the record after the restart");
       equal([...high.errors, ...low.errors], [], "page errors");
+    });
+  },
+
+  // A save waits for another tab's hold on game.dat and then compares with
+  // what that tab wrote meanwhile, not with what it read before.
+  async lock() {
+    await withBrowser(async ({ browser, url }) => {
+      const other = await openGame(browser, url);
+      const saver = await openGame(browser, url, `seed=${recordSeed}`);
+      await playPlan(saver, recordPlan);
+      await waitFor("the name box", () => dialog(saver), 20000);
+      await saver.keyboard.type("late");
+      await other.evaluate(() => new Promise((held) => {
+        navigator.locks.request("quellon/game.dat", () => new Promise((release) => {
+          window.releaseGameDat = release;
+          held();
+        }));
+      }));
+      await saver.bringToFront();
+      await saver.keyboard.press("Enter");
+      await sleep(300);
+      equal(await dialog(saver), null, "no lose question while the other tab holds game.dat");
+      await store(other, "20,\"held\"\r\n");
+      await other.evaluate(() => window.releaseGameDat());
+      await waitFor("the lose question", async () => (await dialog(saver))?.title === "Question");
+      equal((await stored(saver))?.toString(), "20,\"held\"\r\n", "the other tab's higher record after the save");
+      await saver.keyboard.press("y");
+      await waitFor("the restart", async () => !(await dialog(saver)));
+      equal([await caption(saver, "Label4"), await caption(saver, "Label5")], ["20", "held"], "the record after the restart");
+      equal([...saver.errors, ...other.errors], [], "page errors");
     });
   },
 

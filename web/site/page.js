@@ -13,7 +13,8 @@ const kCell = 17;
 const kPreviewLeft = 192;
 const kClientWidth = 268;
 const kClientHeight = 320;
-const kStoreKey = "quellon/game.dat";
+const kFileKey = "game.dat";          // in the object store "files" of the database "quellon"
+const kLockName = "quellon/game.dat";
 const kLargestFile = 1 << 20;  // game.dat is one short line
 
 const $ = (id) => document.getElementById(id);
@@ -28,46 +29,66 @@ let busy = false;       // an engine call is running; a box may be holding it
 let boxOpened = false;  // the running call opened a box
 let ended = false;
 
-// ---- game.dat: its exact bytes in localStorage, one byte per character.
+// ---- game.dat: its exact bytes in the browser's IndexedDB, which, unlike
+// localStorage, shows every tab what another committed before.
 
 const storage = {
+  db: null,
   warned: false,
   release: () => {},
 
-  read() {
+  open() {
+    this.db ??= new Promise((resolve, reject) => {
+      const request = indexedDB.open("quellon", 1);
+      request.onupgradeneeded = () => request.result.createObjectStore("files");
+      request.onsuccess = () => resolve(request.result);
+      request.onerror = () => reject(request.error);
+    });
+    return this.db;
+  },
+
+  async read() {
     try {
-      const text = localStorage.getItem(kStoreKey);
-      return text === null ? null : Uint8Array.from(text, (c) => c.charCodeAt(0));
+      const db = await this.open();
+      return await new Promise((resolve, reject) => {
+        const request = db.transaction("files").objectStore("files").get(kFileKey);
+        request.onsuccess = () => resolve(request.result === undefined ? null : new Uint8Array(request.result));
+        request.onerror = () => reject(request.error);
+      });
     } catch (e) {
-      if (!this.warned) console.error(`Quellon: cannot read game.dat from the browser's storage: ${e.message}`);
+      if (!this.warned) console.error(`Quellon: cannot read game.dat from the browser's storage: ${e?.message}`);
       this.warned = true;
       return null;
     }
   },
 
-  write(bytes) {
+  async write(bytes) {
     try {
-      let text = "";
-      for (let i = 0; i < bytes.length; i += 8192) text += String.fromCharCode(...bytes.subarray(i, i + 8192));
-      localStorage.setItem(kStoreKey, text);
+      const db = await this.open();
+      await new Promise((resolve, reject) => {
+        const t = db.transaction("files", "readwrite");
+        t.objectStore("files").put(bytes, kFileKey);
+        t.oncomplete = resolve;
+        t.onerror = t.onabort = () => reject(t.error);
+      });
       return true;
     } catch (e) {
-      console.error(`Quellon: cannot write game.dat to the browser's storage: ${e.message}`);
+      console.error(`Quellon: cannot write game.dat to the browser's storage: ${e?.message}`);
       return false;
     }
   },
 
   // Two tabs of the game save one at a time: each reads, compares and writes
-  // under the same lock. Without the Web Locks API (a page not served from a
-  // secure origin) the three steps still run within one task.
+  // under the same lock, and lets it go only once its write is committed.
   lockAndRead() {
     if (!navigator.locks) {
+      console.warn("Quellon: this browser cannot lock game.dat; two tabs saving at once may lose a record");
       this.release = () => {};
-      return Promise.resolve(this.read());
+      return this.read();
     }
     return new Promise((resolve) => {
       let granted = false;
-      navigator.locks.request(kStoreKey, () => new Promise((unlock) => {
+      navigator.locks.request(kLockName, () => new Promise((unlock) => {
         granted = true;
         this.release = unlock;
         resolve(this.read());
@@ -82,8 +103,8 @@ const storage = {
     });
   },
 
-  writeAndUnlock(bytes) {
-    const ok = bytes === null || this.write(bytes);
+  async writeAndUnlock(bytes) {
+    const ok = bytes === null || (await this.write(bytes));
     const release = this.release;
     this.release = () => {};
     release();
@@ -149,7 +170,7 @@ const canvas = $("board");
 const paint = canvas.getContext("2d", { alpha: false });
 let ratio = 0;
 let shown = new Uint8Array(kBoardCells + kPreviewCells).fill(255);
-const faceColour = getComputedStyle(document.documentElement).getPropertyValue("--face").trim() || "#efefef";
+const faceColour = "#efefef";  // page.css's --face; reading it back would cost a style pass at start
 const cellColours = [faceColour, "#ff0000", "#c0c0c0"];
 
 function fitCanvas() {
@@ -507,8 +528,8 @@ function status(text) {
   $("status").textContent = text;
 }
 
-$("download").addEventListener("click", () => {
-  const bytes = storage.read();
+$("download").addEventListener("click", async () => {
+  const bytes = await storage.read();
   if (bytes === null) {
     status("There is no game.dat yet: the first game over writes it.");
     return;
@@ -585,7 +606,8 @@ const page = {
 $("again").addEventListener("click", () => location.reload());
 
 async function start() {
-  // The face and the engine arrive side by side; the window waits for both.
+  // The face, the engine and the database arrive side by side.
+  storage.open().catch(() => {});
   const face = document.fonts.load("12px 'Quellon Song'").catch(() => {});
   engine = await createQuellon({
     page,
@@ -601,7 +623,9 @@ async function start() {
   const seed = params.get("seed") ?? "";
   const random = crypto.getRandomValues(new Uint32Array(2));
   const seedText = engine.allocateUTF8(seed);
-  if (!engine._quellon_start(seedText, random[0], random[1])) {
+  const started = await engine.ccall("quellon_start", "number", ["number", "number", "number"],
+                                     [seedText, random[0], random[1]], { async: true });
+  if (!started) {
     console.warn("Quellon: ?seed= is not a whole number; seeding at random");
   }
   engine._free(seedText);
