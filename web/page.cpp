@@ -49,7 +49,7 @@ EM_ASYNC_JS(int, page_save_end, (const char* bytes, int length, int keep), {
 });
 
 EM_ASYNC_JS(int, page_read, (), {
-    Module.page.pending = await Module.page.storage.read();
+    Module.page.pending = await Module.page.storage.load();
     return Module.page.pending === null ? -1 : Module.page.pending.length;
 });
 

@@ -65,7 +65,11 @@ export async function waitFor(what, check, timeout = 10000) {
 
 export const trace = (page) => page.evaluate(() => window.quellonTrace);
 export const locks = async (page) => (await trace(page)).filter((e) => e[1] === "tick" && e[3] === 2).length;
-export const caption = (page, id) => page.$eval(`#${id}`, (e) => e.textContent);
+// A caption once the event under way (a box's answer, say) has been handled.
+export const caption = async (page, id) => {
+  await page.waitForFunction(() => window.quellonSettled(), { timeout: 10000 });
+  return page.$eval(`#${id}`, (e) => e.textContent);
+};
 export const dialog = (page) =>
   page.evaluate(() => {
     const d = document.querySelector("#modal:not([hidden]) .dialog");

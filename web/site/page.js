@@ -28,12 +28,16 @@ let engine = null;
 let busy = false;       // an engine call is running; a box may be holding it
 let boxOpened = false;  // the running call opened a box
 let ended = false;
+// For the tests: no event is being handled, or the one under way waits for
+// an open box (which drew the window as it opened), so the window is current.
+if (trace) window.quellonSettled = () => !busy || !$("modal").hidden;
 
 // ---- game.dat: its exact bytes in the browser's IndexedDB, which, unlike
 // localStorage, shows every tab what another committed before.
 
 const storage = {
   db: null,
+  first: null,
   warned: false,
   release: () => {},
 
@@ -45,6 +49,14 @@ const storage = {
       request.onerror = () => reject(request.error);
     });
     return this.db;
+  },
+
+  // The load step's read. The first one, at the program's start, was begun
+  // while the engine loaded.
+  load() {
+    const first = this.first;
+    this.first = null;
+    return first ?? this.read();
   },
 
   async read() {
@@ -606,8 +618,8 @@ const page = {
 $("again").addEventListener("click", () => location.reload());
 
 async function start() {
-  // The face, the engine and the database arrive side by side.
-  storage.open().catch(() => {});
+  // The face, the engine and game.dat arrive side by side.
+  storage.first = storage.read();
   const face = document.fonts.load("12px 'Quellon Song'").catch(() => {});
   engine = await createQuellon({
     page,
