@@ -1,4 +1,4 @@
-# Sourced by play.sh and test.sh: installs the Debian 12 packages that are
+# Sourced by play.sh, test.sh and web.sh: installs the Debian 12 packages that are
 # missing and builds the project.
 
 # What building and running the game needs; the build cuts the game's face
@@ -12,6 +12,9 @@ test_packages=(libgtest-dev libbenchmark-dev xvfb xauth xdotool x11-utils)
 test_packages+=(dpkg-dev file lintian desktop-file-utils appstream x11-xserver-utils)
 # The fuzzers: clang with libFuzzer.
 test_packages+=(clang libclang-rt-14-dev)
+# The browser build: emscripten (whose link step runs acorn under node), the
+# face's tools, and the browser that its tests drive.
+web_packages=(emscripten node-acorn fonts-arphic-uming python3-fonttools python3-brotli chromium)
 
 install_missing() {  # install_missing PACKAGE...
   local missing=() p
@@ -35,5 +38,12 @@ build() {  # build DIR [cmake options...]
   local dir=$1
   shift
   cmake -S . -B "$dir" -G Ninja "$@"
+  cmake --build "$dir" --parallel "$jobs"
+}
+
+build_web() {  # build_web DIR [cmake options...]: the WebAssembly build, configured by emcmake
+  local dir=$1
+  shift
+  emcmake cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@"
   cmake --build "$dir" --parallel "$jobs"
 }

@@ -3,6 +3,7 @@
 # and compares the transcript with NAME.expected. With --rewrite, or with
 # QUELLON_REWRITE=1 in the environment, the transcript replaces NAME.expected
 # instead and the change is shown as a diff; the other checks still run.
+# A SIM ending in .js is the WebAssembly build, which node runs.
 #
 # Lines of the script that start with "#!" set up and check the run (the
 # game reads them as comments). Texts use the transcript's escapes.
@@ -19,7 +20,8 @@ if [ "${1:-}" = --rewrite ]; then
   rewrite=1
   shift
 fi
-sim=$1
+sim=("$1")
+[[ $1 == *.js ]] && sim=(node "$1")
 script=$2
 expected=${script%.script}.expected
 
@@ -42,7 +44,7 @@ while IFS= read -r line; do
 done <"$script"
 
 status=0
-"$sim" --dir "$work" --seed "$seed" "$script" >"$work/out" 2>"$work/err" || status=$?
+"${sim[@]}" --dir "$work" --seed "$seed" "$script" >"$work/out" 2>"$work/err" || status=$?
 
 fail=0
 if [ "$rewrite" = 1 ]; then
