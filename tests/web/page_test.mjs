@@ -93,14 +93,20 @@ const tests = {
       let c = await cells(page);
       equal([count(c.board, "red"), count(c.preview, "red")], [4, 4], "red cells on the board and in the preview after F2");
 
+      const wakeUpsBefore = await page.evaluate(() => window.wakeUps);
       await page.keyboard.type("1");
       await waitFor("the lock", async () => (await locks(page)) === 1);
+      const wakeUps = (await page.evaluate(() => window.wakeUps)) - wakeUpsBefore;
       const events = await trace(page);
       const key = events.find((e) => e[1] === "key" && e[2] === 49)[0];
       const ticks = events.filter((e) => e[1] === "tick" && e[0] >= key);
       const lock = ticks.find((e) => e[3] === 2);
       check(ticks.every((e) => e[4] <= e[0] + 0.01), "no tick ran before it was due");
-      check(lock[0] - key <= 40, `fast drop from the key to the lock: ${(lock[0] - key).toFixed(1)} ms, at most 40`);
+      // The browser wakes a timer every 4 ms at best, so a 1 ms drop only
+      // keeps its pace when a wake-up runs every tick that has come due. How
+      // fast it is, is the benchmark's to say.
+      const dropTicks = ticks.filter((e) => e[0] <= lock[0]).length;
+      check(wakeUps < dropTicks, `the fast drop caught up: ${dropTicks} ticks in ${wakeUps} wake-ups`);
       c = await cells(page);
       const bottom = c.board.slice(18 * 11).map((x, i) => (x === "red" ? i : -1)).filter((i) => i >= 0);
       check(bottom.length >= 3 && bottom.every((i) => i >= 0), `the piece locked on the floor: rows 18 and 19 hold ${bottom.length} red cells`);
