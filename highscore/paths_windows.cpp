@@ -11,8 +11,16 @@ std::string shownPath(const std::filesystem::path& path) { return windows::shown
 
 HighScore read(const std::filesystem::path& file) { return windows::read(file.native()); }
 
+HighScore read(const std::filesystem::path& file, const LegacyDecoder& legacy) {
+    return windows::read(file.native(), legacy);
+}
+
 SaveResult write(const std::filesystem::path& file, const HighScore& record) {
     return windows::write(file.native(), record);
+}
+
+SaveResult write(const std::filesystem::path& file, const HighScore& record, const LegacyDecoder& legacy) {
+    return windows::write(file.native(), record, legacy);
 }
 
 }  // namespace quellon::highscore

@@ -6,17 +6,17 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 namespace quellon::highscore {
 namespace {
 
-constexpr std::uint64_t kMaxFileSize = std::uint64_t{64} * 1024 * 1024;
 constexpr DWORD kChunk = 16 * 1024;
 constexpr std::size_t kPrefixSize = 64 * 1024;
 
@@ -52,26 +52,37 @@ std::string reasonFor(DWORD error) {
     return text;
 }
 
+// Why a file could not be read, beside Windows' own error codes.
+constexpr DWORD kNotRegular = 0xE0000001;  // a folder, a pipe or a device
+constexpr DWORD kChanged = 0xE0000002;     // it grew past the cap while it was read
+
 struct FileBytes {
     std::string bytes;
     bool whole = true;  // false: only the beginning of a file above the cap
+    DWORD error = 0;    // none, a Windows error code, kNotRegular or kChanged
 };
 
-// The whole file, or the first kPrefixSize bytes of one above kMaxFileSize.
+// The whole file, or the first kPrefixSize bytes of one above kMaxFileBytes.
 // Only a file on disk: not a folder, a pipe or a device.
-std::optional<FileBytes> readRegularFile(const std::wstring& file) {
-    if (file.empty()) return std::nullopt;
+FileBytes readRegularFile(const std::wstring& file) {
+    FileBytes contents;
+    const auto failed = [&contents](DWORD error) {
+        contents.error = error;
+        contents.bytes.clear();
+        return contents;
+    };
+    if (file.empty()) return failed(ERROR_FILE_NOT_FOUND);
     Handle h(CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!h.ok() || GetFileType(h.get()) != FILE_TYPE_DISK) return std::nullopt;
+                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!h.ok()) return failed(GetLastError());
     BY_HANDLE_FILE_INFORMATION info{};
-    if (!GetFileInformationByHandle(h.get(), &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        return std::nullopt;
+    if (GetFileType(h.get()) != FILE_TYPE_DISK || !GetFileInformationByHandle(h.get(), &info) ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        return failed(kNotRegular);
     }
     const std::uint64_t size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
-    FileBytes contents;
-    contents.whole = size <= kMaxFileSize;
-    const std::size_t limit = contents.whole ? static_cast<std::size_t>(kMaxFileSize) : kPrefixSize;
+    contents.whole = size <= kMaxFileBytes;
+    const std::size_t limit = contents.whole ? kMaxFileBytes : kPrefixSize;
     std::string& bytes = contents.bytes;
     bytes.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(size, limit)));
     char buf[kChunk];
@@ -79,7 +90,7 @@ std::optional<FileBytes> readRegularFile(const std::wstring& file) {
     while (bytes.size() <= limit) {
         DWORD n = 0;
         const auto want = static_cast<DWORD>(std::min<std::size_t>(sizeof buf, limit + 1 - bytes.size()));
-        if (!ReadFile(h.get(), buf, want, &n, nullptr)) return std::nullopt;
+        if (!ReadFile(h.get(), buf, want, &n, nullptr)) return failed(GetLastError());
         if (n == 0) return contents;
         bytes.append(buf, n);
     }
@@ -87,7 +98,16 @@ std::optional<FileBytes> readRegularFile(const std::wstring& file) {
         bytes.resize(limit);
         return contents;
     }
-    return std::nullopt;  // it grew past the cap while we read it
+    return failed(kChanged);
+}
+
+HighScore recordOf(const FileBytes& contents, const LegacyDecoder& legacy) {
+    return contents.whole ? parse(contents.bytes, legacy) : parseBeginning(contents.bytes);
+}
+
+const LegacyDecoder& systemDecoder() {
+    static const WindowsDecoder decoder;
+    return decoder;
 }
 
 bool writeAll(HANDLE h, std::string_view data) {
@@ -102,6 +122,29 @@ bool writeAll(HANDLE h, std::string_view data) {
         data.remove_prefix(n);
     }
     return true;
+}
+
+// What the file holds at the moment of the save, by the load step's rules,
+// or why that cannot be known (`problem` set): then the save must not
+// replace it.
+HighScore currentRecord(const std::wstring& file, const LegacyDecoder& legacy, std::string& problem) {
+    const FileBytes contents = readRegularFile(file);
+    switch (contents.error) {
+        case 0: break;
+        // Missing or unreadable: the load step reads these as no record either.
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_ACCESS_DENIED: return {};
+        case kNotRegular: problem = "not a regular file"; return {};
+        case kChanged: problem = "it changed while it was read"; return {};
+        default: problem = "cannot read it: " + reasonFor(contents.error); return {};
+    }
+    try {
+        return recordOf(contents, legacy);
+    } catch (const DecoderUnavailable& e) {
+        problem = e.what();
+        return {};
+    }
 }
 
 std::string errorLine(const std::string& file, const std::string& reason) {
@@ -140,9 +183,12 @@ void removeLeftovers(const std::wstring& target) {
     FindClose(search);
 }
 
-// Held by one save at a time: another copy of the game waits at the lock
-// until this one has read, compared and replaced. game.dat itself cannot be
-// the locked file, since Windows renames nothing onto an open file.
+// Held by one save at a time, from reading the file to the rename, and never
+// longer (never across a box): another copy of the game waits at the lock,
+// one other save at most. game.dat itself cannot be the locked file, since
+// Windows renames nothing onto an open file.
+constexpr auto kLockWait = std::chrono::seconds(10);
+
 class SaveLock {
 public:
     explicit SaveLock(const std::wstring& target) {
@@ -154,11 +200,24 @@ public:
             error_ = GetLastError();
             return;
         }
-        OVERLAPPED at{};
-        if (!LockFileEx(file_.get(), LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at)) {
-            error_ = GetLastError();
-            file_.reset();
+        const auto deadline = std::chrono::steady_clock::now() + kLockWait;
+        auto pause = std::chrono::microseconds(200);
+        for (;;) {
+            OVERLAPPED at{};
+            if (LockFileEx(file_.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) return;
+            const DWORD error = GetLastError();
+            if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING) {
+                error_ = error;
+                break;
+            }
+            if (std::chrono::steady_clock::now() > deadline) {
+                timedOut_ = true;
+                break;
+            }
+            std::this_thread::sleep_for(pause);
+            pause = std::min(pause * 2, std::chrono::microseconds(20'000));
         }
+        file_.reset();
     }
     ~SaveLock() {
         if (file_.ok()) {
@@ -170,11 +229,14 @@ public:
     SaveLock& operator=(const SaveLock&) = delete;
 
     bool held() const { return file_.ok(); }
+    // Why not: a Windows error code, or another program held it too long.
     DWORD error() const { return error_; }
+    bool timedOut() const { return timedOut_; }
 
 private:
     Handle file_;
     DWORD error_ = 0;
+    bool timedOut_ = false;
 };
 
 }  // namespace
@@ -190,23 +252,27 @@ std::string windows::shown(const std::wstring& wide) {
     return text;
 }
 
-HighScore parse(std::string_view bytes) {
-    static const WindowsDecoder decoder;
-    return parse(bytes, decoder);
-}
+HighScore parse(std::string_view bytes) { return parse(bytes, systemDecoder()); }
 
-HighScore windows::read(const std::wstring& file) {
+HighScore windows::read(const std::wstring& file) { return read(file, systemDecoder()); }
+
+HighScore windows::read(const std::wstring& file, const LegacyDecoder& legacy) {
     try {
-        if (const auto bytes = readRegularFile(file)) {
-            return bytes->whole ? parse(bytes->bytes) : parseBeginning(bytes->bytes);
-        }
+        const FileBytes contents = readRegularFile(file);
+        if (contents.error == 0) return recordOf(contents, legacy);
     } catch (...) {
-        // Out of memory for the name: the game starts as if there were no file.
+        // Out of memory for the name, or no converter for a legacy file: the
+        // game starts as if there were no file, and its save, which reads the
+        // file again, replaces it only with a higher score.
     }
     return {};
 }
 
 SaveResult windows::write(const std::wstring& file, const HighScore& record) {
+    return write(file, record, systemDecoder());
+}
+
+SaveResult windows::write(const std::wstring& file, const HighScore& record, const LegacyDecoder& legacy) {
     SaveResult result;
     try {
         result.line = format(record);
@@ -224,10 +290,15 @@ SaveResult windows::write(const std::wstring& file, const HighScore& record) {
         }
 
         const SaveLock lock(file);
+        if (lock.timedOut()) return failWith("another program has held its lock for 10 seconds");
         if (!lock.held()) return fail(lock.error());
         // Another copy may have saved a higher score since this one read the
-        // file; that record stays.
-        if (windows::read(file).score > std::clamp<std::int64_t>(record.score, 0, kMaxScore)) {
+        // file; that record stays. A file whose record cannot be known is
+        // not replaced either.
+        std::string readProblem;
+        const HighScore onFile = currentRecord(file, legacy, readProblem);
+        if (!readProblem.empty()) return failWith(readProblem);
+        if (fileKeepsItsRecord(onFile, record)) {
             result.ok = true;
             result.kept = true;
             return result;

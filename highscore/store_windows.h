@@ -13,7 +13,9 @@ namespace quellon::highscore::windows {
 
 // As read() and write() of store.h.
 HighScore read(const std::wstring& file);
+HighScore read(const std::wstring& file, const LegacyDecoder& legacy);
 SaveResult write(const std::wstring& file, const HighScore& record);
+SaveResult write(const std::wstring& file, const HighScore& record, const LegacyDecoder& legacy);
 
 // The path as UTF-8, for messages.
 std::string shown(const std::wstring& path);

@@ -1,11 +1,16 @@
 // quellon: the game in its window.
 #include <QApplication>
 
+#include <csignal>
+
 #include "qt/main_window.h"
 #include "qt/sounds.h"
 #include "qt/trace.h"
 
 int main(int argc, char** argv) {
+    // Under a file size limit a write then fails with EFBIG, which the save
+    // reports and the audio survives, instead of killing the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     quellon::trace::event("main");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quellon"));

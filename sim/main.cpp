@@ -1,13 +1,15 @@
 // quellon-sim [--dir DIR] [--seed N] [SCRIPT]
 #include <cerrno>
 #include <charconv>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <optional>
+#include <streambuf>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #ifdef _WIN32
@@ -17,6 +19,7 @@
 #include <io.h>
 #include <shellapi.h>
 #else
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -25,6 +28,52 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+#ifdef _WIN32
+int readSome(int fd, char* buffer, unsigned size) { return ::_read(fd, buffer, size); }
+#else
+ssize_t readSome(int fd, char* buffer, std::size_t size) { return ::read(fd, buffer, size); }
+#endif
+
+// The script from a file descriptor: a read error is thrown, so that it is
+// reported instead of being taken for the end of the script.
+class ScriptBuffer : public std::streambuf {
+public:
+    explicit ScriptBuffer(int fd) : fd_(fd) {}
+
+protected:
+    int_type underflow() override {
+        if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+        for (;;) {
+            const auto n = readSome(fd_, buffer_, sizeof buffer_);
+            if (n > 0) {
+                setg(buffer_, buffer_, buffer_ + n);
+                return traits_type::to_int_type(*gptr());
+            }
+            if (n == 0) return traits_type::eof();
+            if (errno != EINTR) throw std::system_error(errno, std::generic_category());
+        }
+    }
+
+private:
+    int fd_;
+    char buffer_[64 * 1024];
+};
+
+#ifndef _WIN32
+// A closed standard stream would hand its number to the next file opened
+// (game.dat's new copy, say), and the transcript would go into that file.
+// Each closed one gets /dev/null; true when standard output was closed.
+bool reopenClosedStandardStreams() {
+    bool outputClosed = false;
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);  // takes the lowest free number: fd
+        outputClosed = outputClosed || fd == 1;
+    }
+    return outputClosed;
+}
+#endif
 
 int usage(std::string_view problem) {
     std::cerr << "quellon-sim: " << problem << "\nusage: quellon-sim [--dir DIR] [--seed N] [SCRIPT]\n";
@@ -63,6 +112,14 @@ bool readableFolder(const fs::path& dir) {
 #endif
 }
 
+int openScript(const fs::path& path) {
+#ifdef _WIN32
+    return ::_wopen(path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+#else
+    return ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -71,6 +128,13 @@ int main(int argc, char** argv) {
     _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
+#else
+    // Under a file size limit the save fails with EFBIG, as saves fail.
+    std::signal(SIGXFSZ, SIG_IGN);
+    if (reopenClosedStandardStreams()) {
+        std::cerr << "quellon-sim: standard output is closed, so the transcript cannot be written\n";
+        return quellon::sim::kMalformed;
+    }
 #endif
     quellon::sim::Options options;
     std::optional<fs::path> scriptPath;
@@ -99,19 +163,21 @@ int main(int argc, char** argv) {
     }
 
     std::ios::sync_with_stdio(false);
-    if (!scriptPath || *scriptPath == "-") {
-        return quellon::sim::run(std::cin, options, std::cout, std::cerr);
+    int fd = 0;
+    if (scriptPath && *scriptPath != "-") {
+        std::error_code ec;
+        if (fs::is_directory(*scriptPath, ec)) {
+            std::cerr << "quellon-sim: the script " << shown(*scriptPath) << " is a folder\n";
+            return quellon::sim::kMalformed;
+        }
+        fd = openScript(*scriptPath);
+        if (fd < 0) {
+            std::cerr << "quellon-sim: cannot read the script " << shown(*scriptPath) << ": " << std::strerror(errno)
+                      << '\n';
+            return quellon::sim::kMalformed;
+        }
     }
-    std::error_code ec;
-    if (fs::is_directory(*scriptPath, ec)) {
-        std::cerr << "quellon-sim: the script " << shown(*scriptPath) << " is a folder\n";
-        return quellon::sim::kMalformed;
-    }
-    std::ifstream script(*scriptPath, std::ios::binary);
-    if (!script) {
-        std::cerr << "quellon-sim: cannot read the script " << shown(*scriptPath) << ": " << std::strerror(errno)
-                  << '\n';
-        return quellon::sim::kMalformed;
-    }
+    ScriptBuffer buffer(fd);
+    std::istream script(&buffer);
     return quellon::sim::run(script, options, std::cout, std::cerr);
 }
