@@ -7,8 +7,6 @@
 
 namespace quellon::highscore {
 
-std::string shownPath(const std::filesystem::path& path) { return windows::shown(path.native()); }
-
 HighScore read(const std::filesystem::path& file) { return windows::read(file.native()); }
 
 HighScore read(const std::filesystem::path& file, const LegacyDecoder& legacy) {

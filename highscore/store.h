@@ -25,9 +25,6 @@ HighScore read(const std::filesystem::path& file);
 // makes the file read as 0 and an empty name.
 HighScore read(const std::filesystem::path& file, const LegacyDecoder& legacy);
 
-// A path as UTF-8 text, for messages.
-std::string shownPath(const std::filesystem::path& path);
-
 struct SaveResult {
     bool ok = false;
     // With ok: the file already held a higher score (another copy of the game
