@@ -372,6 +372,38 @@ private slots:
         }
     }
 
+    // Every visible cell and every preview cell, changed all at once to each
+    // colour in turn, reaches the screen: none is left out of the repaint.
+    void everyCellThatChangesIsRepainted() {
+        GameState s;
+        BoardView view(s, nullptr);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const auto expected = [&](Colour c) {
+            return c == Colour::Red ? kRed : c == Colour::LightGrey ? QColor(192, 192, 192) : view.colourOf(Colour::Face);
+        };
+        // The cells that the screen shows otherwise than the state has them.
+        const auto wrong = [&] {
+            const QImage shot = view.screen()->grabWindow(view.winId(), 0, 0, 268, 320).toImage();
+            QStringList cells;
+            for (int i = 0; i < kColumns * kVisibleRows; ++i) {
+                if (pixelAt(shot, layout::boardCell(i)) != expected(s.board.colour(i))) cells << QString::number(i);
+            }
+            for (int i = 0; i < kPreviewCells; ++i) {
+                if (pixelAt(shot, layout::previewCell(i)) != expected(s.preview[static_cast<std::size_t>(i)])) {
+                    cells << "preview " + QString::number(i);
+                }
+            }
+            return cells.join(' ');
+        };
+        for (const Colour c : {Colour::Red, Colour::LightGrey, Colour::Face, Colour::Red}) {
+            for (int i = 0; i < kColumns * kVisibleRows; ++i) s.board.setColour(i, c);
+            for (Colour& p : s.preview) p = c == Colour::Red ? Colour::Red : Colour::Face;
+            view.refresh();
+            QTRY_COMPARE_WITH_TIMEOUT(wrong(), QString(), 10000);
+        }
+    }
+
     void bestScoreAndHolderShowAsPlainText() {
         window.reset();
         writeGameDat("1234,\"<b>Ann</b> <img src=x>\"\r\n");
@@ -730,6 +762,9 @@ private slots:
 };
 
 int main(int argc, char** argv) {
+    // The pieces come from a fixed seed, so that every run plays the same
+    // games (QUELLON_SEED=N for others).
+    if (qEnvironmentVariableIsEmpty("QUELLON_SEED")) qputenv("QUELLON_SEED", "20261225");
     QApplication app(argc, argv);
     setVoiceModuleFolder(QStringLiteral(QUELLON_VOICE_DIR));  // the real voices live beside the game, not the test
     int status = 0;
