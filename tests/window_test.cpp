@@ -104,6 +104,10 @@ QColor pixelAt(const QImage& image, const layout::Rect& cell) {
 
 const QColor kRed(255, 0, 0);
 
+// How long a test waits for what must come (a sound decoded, a piece
+// spawned): a bound for a slow machine under load, never an expectation.
+constexpr int kPatience = 60000;
+
 }  // namespace
 
 class WindowTest : public QObject {
@@ -136,7 +140,7 @@ class WindowTest : public QObject {
         sounds = std::make_unique<Sounds>(folder.path(), recorder.factory());
         window = std::make_unique<MainWindow>(dir(), *sounds);
         window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(window.get(), kPatience));
     }
 
     // Every visible cell of the grab has the colour the engine gives it.
@@ -158,7 +162,9 @@ class WindowTest : public QObject {
         };
         QImage before;
         std::string seen;
-        for (int look = 0; look < 200; ++look) {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < kPatience) {
             QTest::qWait(20);
             const QImage now = shot();
             const std::string c = colours();
@@ -361,7 +367,7 @@ private slots:
             type(QString::fromLatin1(keys));
             QCOMPARE(falling(), 1);
             // The next piece's spawn starts its timer at the full interval.
-            QTRY_VERIFY_WITH_TIMEOUT(falling() > 1, 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(falling() > 1, kPatience);
             const QImage screen = screenOfStillEngine();
             int red = 0;
             for (int i = 0; i < kColumns * kVisibleRows; ++i) red += state().board.colour(i) == Colour::Red;
@@ -378,7 +384,7 @@ private slots:
         GameState s;
         BoardView view(s, nullptr);
         view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(QTest::qWaitForWindowExposed(&view, kPatience));
         const auto expected = [&](Colour c) {
             return c == Colour::Red ? kRed : c == Colour::LightGrey ? QColor(192, 192, 192) : view.colourOf(Colour::Face);
         };
@@ -400,7 +406,7 @@ private slots:
             for (int i = 0; i < kColumns * kVisibleRows; ++i) s.board.setColour(i, c);
             for (Colour& p : s.preview) p = c == Colour::Red ? Colour::Red : Colour::Face;
             view.refresh();
-            QTRY_COMPARE_WITH_TIMEOUT(wrong(), QString(), 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(wrong(), QString(), kPatience);
         }
     }
 
@@ -434,7 +440,7 @@ private slots:
         type("+");
         QVERIFY(checked);
         QVERIFY(!window->boxOpen());
-        QTRY_VERIFY(value(state().fallRow) > rowUnderBox || !state().timer(1).enabled());
+        QTRY_VERIFY_WITH_TIMEOUT(value(state().fallRow) > rowUnderBox || !state().timer(1).enabled(), kPatience);
     }
 
     void boxesShowTheirTextsTitlesButtonsAndIcons() {
@@ -474,11 +480,11 @@ private slots:
             QCOMPARE(m->icon(), QMessageBox::NoIcon);
             click(box, QMessageBox::Yes);
         });
-        QTRY_VERIFY_WITH_TIMEOUT((type("1"), !question.isEmpty()), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT((type("1"), !question.isEmpty()), kPatience);
         QCOMPARE(question, QStringLiteral("Question|    lose!   Once more?"));
         QVERIFY(!window->engine().ended());
         QCOMPARE(child<QLabel>("Label2")->text(), QStringLiteral("0"));
-        QTRY_VERIFY(enabledTimer(state()).has_value());  // the previewed piece falls on the new board
+        QTRY_VERIFY_WITH_TIMEOUT(enabledTimer(state()).has_value(), kPatience);  // the previewed piece falls on the new board
         QVERIFY(std::filesystem::exists(dir() / "game.dat"));
     }
 
@@ -659,7 +665,7 @@ private slots:
         std::map<QString, Voice*>& made = voices.made;
         sounds.preload();
         QCOMPARE(made.size(), 2u);
-        QTRY_VERIFY(made["fire.wav"]->ready() && made["applause.wav"]->ready());
+        QTRY_VERIFY_WITH_TIMEOUT(made["fire.wav"]->ready() && made["applause.wav"]->ready(), kPatience);
         sounds.play("fire.wav");
         QVERIFY(made["fire.wav"]->playing());
         sounds.play("applause.wav");
@@ -737,7 +743,7 @@ private slots:
             QTest::qWait(600);
             Voice* applause = voices.made["applause.wav"];
             QVERIFY2(applause != nullptr, c.name);
-            QTRY_VERIFY2_WITH_TIMEOUT(applause->ready(), c.name, 10000);
+            QTRY_VERIFY2_WITH_TIMEOUT(applause->ready(), c.name, kPatience);
             QTest::qWait(100);
             timer.stop();
             QVERIFY2(longestGap < 1000,
@@ -754,7 +760,7 @@ private slots:
             sounds.play("fire.wav");
             Voice* mended = voices.made["fire.wav"];
             QVERIFY2(mended != nullptr, c.name);
-            QTRY_VERIFY2_WITH_TIMEOUT(mended->ready(), c.name, 10000);
+            QTRY_VERIFY2_WITH_TIMEOUT(mended->ready(), c.name, kPatience);
             sounds.play("fire.wav");
             QVERIFY2(mended->playing(), c.name);
         }  // and letting the sounds go does not wait on Qt's loader

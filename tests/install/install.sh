@@ -168,7 +168,8 @@ play() {
       # Chinese character that follows another at once.
       for key in "${name_keys[@]}" Return; do xdotool key "$key"; sleep 0.2; done
       named=1
-      for _ in $(seq 200); do visible Quellon | grep -q -x "$box" || break; sleep 0.05; done
+      box_closed() { ! visible Quellon | grep -q -x "$box"; }
+      wait_for "$patience" box_closed || true
       continue
     fi
     xdotool key 1
@@ -177,8 +178,8 @@ play() {
   [ "$asked" = 1 ] || fail "no lose question after 800 fast drops"
   focus Question >/dev/null || fail "the lose question does not take the focus"
   xdotool key n
-  for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
-  kill -0 "$pid" 2>/dev/null && fail "the program did not end"
+  gone() { ! kill -0 "$pid" 2>/dev/null; }
+  wait_for "$patience" gone || fail "the program did not end within $patience seconds"
   wait "$pid" || fail "the program exited with status $?"
 }
 
