@@ -492,16 +492,19 @@ TEST_F(FileFaults, ARewrittenFileReadsBackAndStaysAsItIs) {
     };
     const fs::path dir = root_ / "game";
     fs::create_directory(dir);
+    // Without `show`, which would print the long name once more.
+    put(scratch_ / "game.script", qt::recordGame("neo"));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         put(dir / "game.dat", c.bytes);
         std::string written;
         for (int gameOver = 1; gameOver <= 2; ++gameOver) {
             SCOPED_TRACE(gameOver);
-            const qt::SimResult run = qt::runSim(dir, script_, scratch_);
+            const qt::SimResult run = qt::runSim(dir, scratch_ / "game.script", scratch_);
             ASSERT_EQ(run.status, 0) << run.err;
-            EXPECT_EQ(field(run.out, "best "), "\"10\"");
-            EXPECT_EQ(run.out.find("\ninput "), std::string::npos) << "the file read as no record";
+            // A game of 10 against a best of 10: no record, so no name box.
+            EXPECT_EQ(run.out.find("input "), std::string::npos) << "the file read as no record";
+            EXPECT_NE(run.out.find("\nsave \"10,"), std::string::npos) << "no save of the record read";
             const std::string now = qt::readFile(dir / "game.dat");
             EXPECT_LE(now.size(), kCap);
             EXPECT_TRUE(now.starts_with("10,\"")) << now.substr(0, 20);
