@@ -386,7 +386,9 @@ private slots:
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view, kPatience));
         const auto expected = [&](Colour c) {
-            return c == Colour::Red ? kRed : c == Colour::LightGrey ? QColor(192, 192, 192) : view.colourOf(Colour::Face);
+            return c == Colour::Red         ? kRed
+                   : c == Colour::LightGrey ? QColor(192, 192, 192)
+                                            : view.colourOf(Colour::Face);
         };
         // The cells that the screen shows otherwise than the state has them.
         const auto wrong = [&] {
@@ -484,7 +486,8 @@ private slots:
         QCOMPARE(question, QStringLiteral("Question|    lose!   Once more?"));
         QVERIFY(!window->engine().ended());
         QCOMPARE(child<QLabel>("Label2")->text(), QStringLiteral("0"));
-        QTRY_VERIFY_WITH_TIMEOUT(enabledTimer(state()).has_value(), kPatience);  // the previewed piece falls on the new board
+        QTRY_VERIFY_WITH_TIMEOUT(enabledTimer(state()).has_value(),
+                                 kPatience);  // the previewed piece falls on the new board
         QVERIFY(std::filesystem::exists(dir() / "game.dat"));
     }
 
@@ -602,8 +605,9 @@ private slots:
         for (int race = 0; race < 200; ++race) {
             std::filesystem::remove(dir / "game.dat");
             QCOMPARE(platform.loadHighScore().score, 0);
-            const pid_t sim = quellon::testing::startSim(QUELLON_SIM, dir, script, scratch.filePath("out").toStdString(),
-                                                         scratch.filePath("err").toStdString(), false);
+            const pid_t sim =
+                quellon::testing::startSim(QUELLON_SIM, dir, script, scratch.filePath("out").toStdString(),
+                                           scratch.filePath("err").toStdString(), false);
             QVERIFY(sim > 0);
             std::this_thread::sleep_for(std::chrono::microseconds(race % 10 * 500));
             std::ostringstream said;
