@@ -153,11 +153,6 @@ std::filesystem::path writeTarget(const std::filesystem::path& file, std::string
     return path;
 }
 
-// A writer holds a lock on its temporary file from its creation to the
-// rename, so a leftover whose lock can be had belongs to a save that was
-// killed. Unlike asking whether the PID in its name lives, this holds for a
-// writer in another PID namespace (a container, a sandbox) too. Runs under
-// the folder's lock, under which every writer creates and locks its file.
 bool allDigits(std::string_view text) {
     return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
@@ -170,6 +165,11 @@ bool isTemporaryName(std::string_view name, std::string_view prefix) {
     return dash != std::string_view::npos && allDigits(name.substr(0, dash)) && allDigits(name.substr(dash + 1));
 }
 
+// A writer holds a lock on its temporary file from its creation to the
+// rename, so a leftover whose lock can be had belongs to a save that was
+// killed. Unlike asking whether the PID in its name lives, this holds for a
+// writer in another PID namespace (a container, a sandbox) too. Runs under
+// the folder's lock, under which every writer creates and locks its file.
 void removeStaleTemporaries(const std::filesystem::path& folder, std::string_view prefix) {
     DIR* dir = ::opendir(folder.c_str());
     if (dir == nullptr) return;
@@ -228,22 +228,14 @@ private:
 HighScore currentRecord(const std::filesystem::path& file, const LegacyDecoder& legacy, std::string& problem) {
     const FileBytes contents = readRegularFile(file);
     switch (contents.error) {
-    case 0:
-        break;
-    // Missing or unreadable: the load step reads these as no record either.
-    case ENOENT:
-    case EACCES:
-    case EPERM:
-        return {};
-    case kNotRegular:
-        problem = "not a regular file";
-        return {};
-    case EAGAIN:
-        problem = "it changed while it was read";
-        return {};
-    default:
-        problem = "cannot read it: " + std::generic_category().message(contents.error);
-        return {};
+        case 0: break;
+        // Missing or unreadable: the load step reads these as no record either.
+        case ENOENT:
+        case EACCES:
+        case EPERM: return {};
+        case kNotRegular: problem = "not a regular file"; return {};
+        case EAGAIN: problem = "it changed while it was read"; return {};
+        default: problem = "cannot read it: " + std::generic_category().message(contents.error); return {};
     }
     try {
         return recordOf(contents, legacy);
@@ -348,8 +340,7 @@ SaveResult write(const std::filesystem::path& file, const HighScore& record, con
             }
         } unlinker{temp.c_str()};
         // Held until the file is renamed: it tells a live save from a killed one.
-        while (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0 && errno == EINTR) {
-        }
+        while (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0 && errno == EINTR) {}
 
         if (!writeAll(fd.get(), result.line)) return fail(errno);
         if (!syncFd(fd.get())) return fail(errno);

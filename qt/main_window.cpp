@@ -142,7 +142,8 @@ void MainWindow::windowDestroyed(WId id) {
         // As the close box: the program ends and writes nothing. An open box
         // stays and is answered first, as it would be for the close box.
         destroyed_ = true;
-        QMetaObject::invokeMethod(this, [this] { sync(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { sync(); }, Qt::QueuedConnection);
         return;
     }
     // A box of the game: taken as closed.

@@ -134,7 +134,7 @@ TEST(HighScoreFormat, LongNamesAreCutAtACharacter) {
     const Case cases[] = {
         {"abcdef", 6, "abcdef"},
         {"abcdefg", 6, "abcdef"},
-        {"ab" + kZhangSan, 4, "ab"},                    // 张 would need bytes 3 to 5
+        {"ab" + kZhangSan, 4, "ab"},  // 张 would need bytes 3 to 5
         {"ab" + kZhangSan, 5, "ab\xE5\xBC\xA0"},
         {"abc\xF0\x9F\x98\x80z", 6, "abc"},             // a 4-byte character
         {"abcde\x80\x80\x80\x80\x80", 6, "abcde\x80"},  // not UTF-8: cut where the bound is
@@ -392,7 +392,8 @@ TEST_F(HighScoreFileTest, OversizedFileKeepsWhatItsBeginningDecides) {
     const Case cases[] = {
         {"at the cap, read whole", "99,\"big\"\r\n", kCap, 99, "big"},
         // The name is cut, so that the file the game writes back fits too.
-        {"at the cap, name runs on", "99,big", kCap, 99, ("big" + std::string(kCap - 6, '\0')).substr(0, hs::kMaxNameBytes)},
+        {"at the cap, name runs on", "99,big", kCap, 99,
+         ("big" + std::string(kCap - 6, '\0')).substr(0, hs::kMaxNameBytes)},
         {"above, ASCII first line", "99,\"big\"\r\n", kCap + 1, 99, "big"},
         {"above, unquoted fields", "  12 , ann \n", kCap + 1, 12, "ann"},
         {"above, fields on two lines", "12\rann\r", kCap * 2, 12, "ann"},
@@ -782,8 +783,7 @@ TEST_F(HighScoreFileTest, NextSaveRemovesWhatAKilledSaveLeft) {
     const std::string dead = std::to_string(deadPid());
     const std::string alive = std::to_string(::getppid());
     const std::set<std::string> stale = {
-        "game.dat.new-" + dead + "-0",
-        "game.dat.new-" + dead + "-17",
+        "game.dat.new-" + dead + "-0", "game.dat.new-" + dead + "-17",
         "game.dat.new-" + alive + "-3",  // a live PID, but nobody holds the file
     };
     const std::set<std::string> running = {

@@ -104,6 +104,10 @@ QColor pixelAt(const QImage& image, const layout::Rect& cell) {
 
 const QColor kRed(255, 0, 0);
 
+// How long a test waits for what must come (a sound decoded, a piece
+// spawned): a bound for a slow machine under load, never an expectation.
+constexpr int kPatience = 60000;
+
 }  // namespace
 
 class WindowTest : public QObject {
@@ -136,7 +140,7 @@ class WindowTest : public QObject {
         sounds = std::make_unique<Sounds>(folder.path(), recorder.factory());
         window = std::make_unique<MainWindow>(dir(), *sounds);
         window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(window.get(), kPatience));
     }
 
     // Every visible cell of the grab has the colour the engine gives it.
@@ -158,7 +162,9 @@ class WindowTest : public QObject {
         };
         QImage before;
         std::string seen;
-        for (int look = 0; look < 200; ++look) {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < kPatience) {
             QTest::qWait(20);
             const QImage now = shot();
             const std::string c = colours();
@@ -361,7 +367,7 @@ private slots:
             type(QString::fromLatin1(keys));
             QCOMPARE(falling(), 1);
             // The next piece's spawn starts its timer at the full interval.
-            QTRY_VERIFY_WITH_TIMEOUT(falling() > 1, 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(falling() > 1, kPatience);
             const QImage screen = screenOfStillEngine();
             int red = 0;
             for (int i = 0; i < kColumns * kVisibleRows; ++i) red += state().board.colour(i) == Colour::Red;
@@ -369,6 +375,40 @@ private slots:
             for (Colour p : state().preview) previewRed += p == Colour::Red;
             compareCells(screen, red, previewRed);
             if (QTest::currentTestFailed()) QFAIL(qPrintable(QString("after the keys ") + keys));
+        }
+    }
+
+    // Every visible cell and every preview cell, changed all at once to each
+    // colour in turn, reaches the screen: none is left out of the repaint.
+    void everyCellThatChangesIsRepainted() {
+        GameState s;
+        BoardView view(s, nullptr);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view, kPatience));
+        const auto expected = [&](Colour c) {
+            return c == Colour::Red         ? kRed
+                   : c == Colour::LightGrey ? QColor(192, 192, 192)
+                                            : view.colourOf(Colour::Face);
+        };
+        // The cells that the screen shows otherwise than the state has them.
+        const auto wrong = [&] {
+            const QImage shot = view.screen()->grabWindow(view.winId(), 0, 0, 268, 320).toImage();
+            QStringList cells;
+            for (int i = 0; i < kColumns * kVisibleRows; ++i) {
+                if (pixelAt(shot, layout::boardCell(i)) != expected(s.board.colour(i))) cells << QString::number(i);
+            }
+            for (int i = 0; i < kPreviewCells; ++i) {
+                if (pixelAt(shot, layout::previewCell(i)) != expected(s.preview[static_cast<std::size_t>(i)])) {
+                    cells << "preview " + QString::number(i);
+                }
+            }
+            return cells.join(' ');
+        };
+        for (const Colour c : {Colour::Red, Colour::LightGrey, Colour::Face, Colour::Red}) {
+            for (int i = 0; i < kColumns * kVisibleRows; ++i) s.board.setColour(i, c);
+            for (Colour& p : s.preview) p = c == Colour::Red ? Colour::Red : Colour::Face;
+            view.refresh();
+            QTRY_COMPARE_WITH_TIMEOUT(wrong(), QString(), kPatience);
         }
     }
 
@@ -402,7 +442,7 @@ private slots:
         type("+");
         QVERIFY(checked);
         QVERIFY(!window->boxOpen());
-        QTRY_VERIFY(value(state().fallRow) > rowUnderBox || !state().timer(1).enabled());
+        QTRY_VERIFY_WITH_TIMEOUT(value(state().fallRow) > rowUnderBox || !state().timer(1).enabled(), kPatience);
     }
 
     void boxesShowTheirTextsTitlesButtonsAndIcons() {
@@ -442,11 +482,12 @@ private slots:
             QCOMPARE(m->icon(), QMessageBox::NoIcon);
             click(box, QMessageBox::Yes);
         });
-        QTRY_VERIFY_WITH_TIMEOUT((type("1"), !question.isEmpty()), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT((type("1"), !question.isEmpty()), kPatience);
         QCOMPARE(question, QStringLiteral("Question|    lose!   Once more?"));
         QVERIFY(!window->engine().ended());
         QCOMPARE(child<QLabel>("Label2")->text(), QStringLiteral("0"));
-        QTRY_VERIFY(enabledTimer(state()).has_value());  // the previewed piece falls on the new board
+        QTRY_VERIFY_WITH_TIMEOUT(enabledTimer(state()).has_value(),
+                                 kPatience);  // the previewed piece falls on the new board
         QVERIFY(std::filesystem::exists(dir() / "game.dat"));
     }
 
@@ -564,8 +605,9 @@ private slots:
         for (int race = 0; race < 200; ++race) {
             std::filesystem::remove(dir / "game.dat");
             QCOMPARE(platform.loadHighScore().score, 0);
-            const pid_t sim = quellon::testing::startSim(QUELLON_SIM, dir, script, scratch.filePath("out").toStdString(),
-                                                         scratch.filePath("err").toStdString(), false);
+            const pid_t sim =
+                quellon::testing::startSim(QUELLON_SIM, dir, script, scratch.filePath("out").toStdString(),
+                                           scratch.filePath("err").toStdString(), false);
             QVERIFY(sim > 0);
             std::this_thread::sleep_for(std::chrono::microseconds(race % 10 * 500));
             std::ostringstream said;
@@ -627,7 +669,7 @@ private slots:
         std::map<QString, Voice*>& made = voices.made;
         sounds.preload();
         QCOMPARE(made.size(), 2u);
-        QTRY_VERIFY(made["fire.wav"]->ready() && made["applause.wav"]->ready());
+        QTRY_VERIFY_WITH_TIMEOUT(made["fire.wav"]->ready() && made["applause.wav"]->ready(), kPatience);
         sounds.play("fire.wav");
         QVERIFY(made["fire.wav"]->playing());
         sounds.play("applause.wav");
@@ -705,7 +747,7 @@ private slots:
             QTest::qWait(600);
             Voice* applause = voices.made["applause.wav"];
             QVERIFY2(applause != nullptr, c.name);
-            QTRY_VERIFY2_WITH_TIMEOUT(applause->ready(), c.name, 10000);
+            QTRY_VERIFY2_WITH_TIMEOUT(applause->ready(), c.name, kPatience);
             QTest::qWait(100);
             timer.stop();
             QVERIFY2(longestGap < 1000,
@@ -722,7 +764,7 @@ private slots:
             sounds.play("fire.wav");
             Voice* mended = voices.made["fire.wav"];
             QVERIFY2(mended != nullptr, c.name);
-            QTRY_VERIFY2_WITH_TIMEOUT(mended->ready(), c.name, 10000);
+            QTRY_VERIFY2_WITH_TIMEOUT(mended->ready(), c.name, kPatience);
             sounds.play("fire.wav");
             QVERIFY2(mended->playing(), c.name);
         }  // and letting the sounds go does not wait on Qt's loader
@@ -730,6 +772,9 @@ private slots:
 };
 
 int main(int argc, char** argv) {
+    // The pieces come from a fixed seed, so that every run plays the same
+    // games (QUELLON_SEED=N for others).
+    if (qEnvironmentVariableIsEmpty("QUELLON_SEED")) qputenv("QUELLON_SEED", "20261225");
     QApplication app(argc, argv);
     setVoiceModuleFolder(QStringLiteral(QUELLON_VOICE_DIR));  // the real voices live beside the game, not the test
     int status = 0;
