@@ -2,18 +2,22 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QMenuBar>
+#include <QScreen>
 #include <QWindow>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
 #include "assets/quellon.xpm"
 #include "qt/board_view.h"
+#include "qt/caption_frame.h"
 #include "qt/layout.h"
 #include "qt/qt_text.h"
 #include "qt/sounds.h"
@@ -69,6 +73,14 @@ private:
     QWidget* window_;
 };
 
+// `at` as near as it can stay to where it is, with the whole of `size` inside
+// `available`; a window larger than that keeps its top left corner inside.
+QPoint fitted(QPoint at, QSize size, const QRect& available) {
+    const int x = std::max(available.left(), std::min(at.x(), available.right() + 1 - size.width()));
+    const int y = std::max(available.top(), std::min(at.y(), available.bottom() + 1 - size.height()));
+    return {x, y};
+}
+
 void setText(QLabel* l, const std::string& text) {
     const QString shown = fromUtf8(text);
     if (l->text() != shown) l->setText(shown);
@@ -96,7 +108,34 @@ MainWindow::MainWindow(const std::filesystem::path& folder, Sounds& sounds, QWid
     showState();
     if (trace::enabled()) QCoreApplication::instance()->installEventFilter(new ExposeTracer(this));
     layout()->setSizeConstraint(QLayout::SetFixedSize);
-    move(layout::kWindowLeft, layout::kWindowTop);
+    adjustSize();
+    fitOnScreen(size());
+}
+
+void MainWindow::fitOnScreen(QSize frame) {
+    const QPoint design(layout::kWindowLeft, layout::kWindowTop);
+    QScreen* screen = QGuiApplication::screenAt(design);
+    if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) {
+        move(design);
+        return;
+    }
+    move(fitted(design, frame, screen->availableGeometry()));
+}
+
+void MainWindow::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    // The window manager's frame is known only once the window is shown:
+    // then the window is fitted once more, frame and all.
+    if (!framed_ && frameGeometry().size() != size()) {
+        framed_ = true;
+        const QRect frame = frameGeometry();
+        const QRect available = screen() != nullptr ? screen()->availableGeometry() : QRect();
+        if (!available.isEmpty() && !available.contains(frame)) {
+            const QPoint moved = fitted(frame.topLeft(), frame.size(), available);
+            move(moved);
+        }
+    }
 }
 
 MainWindow::~MainWindow() = default;
@@ -137,10 +176,9 @@ void MainWindow::buildControls() {
     setCentralWidget(board_);
 
     const auto frame = [this](const char* name, const QString& caption, const layout::Rect& where) {
-        auto* f = new QGroupBox(caption, board_);
+        auto* f = new CaptionFrame(caption, board_);
         f->setObjectName(QLatin1String(name));
         f->setGeometry(toRect(where));
-        f->setFocusPolicy(Qt::NoFocus);
         return f;
     };
     best_ = label(frame("Frame1", QStringLiteral("最高分"), layout::kBestFrame), "Label4", layout::kInFrame);

@@ -1,6 +1,10 @@
 #include "qt/qt_platform.h"
 
+#include <QAbstractButton>
+#include <QCloseEvent>
 #include <QInputDialog>
+#include <QKeyEvent>
+#include <QLayout>
 #include <QMessageBox>
 #include <QString>
 #include <QWidget>
@@ -27,6 +31,51 @@ std::uint64_t seed() {
     return static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
 }
 
+// A question that only its buttons answer, Yes or No (or their keys): Escape
+// and the close box would otherwise answer No, and on the lose question No
+// ends the program.
+class QuestionBox final : public QMessageBox {
+public:
+    explicit QuestionBox(QWidget* parent) : QMessageBox(parent) {
+        setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->matches(QKeySequence::Cancel)) {
+            event->accept();
+            return;
+        }
+        QMessageBox::keyPressEvent(event);
+    }
+    void closeEvent(QCloseEvent* event) override {
+        if (clickedButton() == nullptr) {
+            event->ignore();
+            return;
+        }
+        QMessageBox::closeEvent(event);
+    }
+};
+
+// Some styles put discs, ticks and crosses on a box's buttons; the game's
+// boxes show words only.
+void plainButtons(QWidget* box) {
+    for (QAbstractButton* b : box->findChildren<QAbstractButton*>()) b->setIcon(QIcon());
+}
+
+// The name box builds its controls only when it first shows.
+class NameBox final : public QInputDialog {
+public:
+    using QInputDialog::QInputDialog;
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        plainButtons(this);
+        if (layout() != nullptr) layout()->setSizeConstraint(QLayout::SetFixedSize);
+        QInputDialog::showEvent(event);
+    }
+};
+
 }  // namespace
 
 QtPlatform::QtPlatform(QWidget* window, std::filesystem::path folder, Sounds& sounds, BoxHook boxOpen)
@@ -47,18 +96,22 @@ auto QtPlatform::modal(Show show) {
 
 Answer QtPlatform::messageBox(const MessageBox& box) {
     return modal([&] {
-        QMessageBox dialog(window_);
+        QuestionBox question(window_);
+        QMessageBox plain(window_);
+        QMessageBox& dialog = box.buttons == Buttons::Ok ? plain : question;
         dialog.setWindowTitle(fromUtf8(box.title));
         dialog.setTextFormat(Qt::PlainText);
         dialog.setText(fromUtf8(box.text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
         dialog.setIcon(box.icon == Icon::Information ? QMessageBox::Information : QMessageBox::NoIcon);
         if (box.buttons == Buttons::Ok) {
             dialog.setStandardButtons(QMessageBox::Ok);
+            plainButtons(&dialog);
             dialog.exec();
             return Answer::Ok;
         }
         dialog.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         dialog.setDefaultButton(QMessageBox::Yes);
+        plainButtons(&dialog);
         dialog.exec();
         return dialog.clickedButton() == dialog.button(QMessageBox::Yes) ? Answer::Yes : Answer::No;
     });
@@ -66,7 +119,7 @@ Answer QtPlatform::messageBox(const MessageBox& box) {
 
 std::optional<std::string> QtPlatform::inputBox(std::string_view prompt) {
     return modal([&]() -> std::optional<std::string> {
-        QInputDialog dialog(window_);
+        NameBox dialog(window_);
         dialog.setWindowTitle(window_ != nullptr ? window_->windowTitle() : QStringLiteral("Quellon"));
         dialog.setLabelText(fromUtf8(prompt));
         dialog.setInputMode(QInputDialog::TextInput);
