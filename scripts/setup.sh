@@ -1,8 +1,10 @@
 # Sourced by play.sh and test.sh: installs the Debian 12 packages that are
 # missing and builds the project.
 
-# What building and running the game needs.
+# What building and running the game needs; the build cuts the game's face
+# from fonts-arphic-uming with fontTools.
 game_packages=(cmake ninja-build g++ qt6-base-dev qt6-multimedia-dev fonts-arphic-uming)
+game_packages+=(python3-fonttools python3-brotli)
 # What the tests need on top: a display without a screen, real key presses.
 test_packages=(libgtest-dev libbenchmark-dev xvfb xauth xdotool x11-utils)
 # Building the .deb (cpack -G DEB) and checking it and its menu entry.

@@ -11,7 +11,7 @@ for library in "$@"; do
   defined=$(nm -C --defined-only "$library" | sed -n 's/^[0-9a-f]* [A-Za-z] //p' | sort -u)
   needed=$(nm -C -u "$library" | sed -n 's/^ *U //p' | sort -u)
   outside=$(comm -23 <(printf '%s\n' "$needed") <(printf '%s\n' "$defined") |
-    grep -Ev '^(std::|operator (new|delete)|__cxa_|__gxx_personality|_Unwind_|__ubsan_|__asan_|__sanitizer_|__stack_chk_fail$|mem(chr|cmp|cpy|move|set)$|strlen$|abort$|floor$|fprintf$|stderr$|__dso_handle$|_GLOBAL_OFFSET_TABLE_$)' || true)
+    grep -Ev '^(std::|(vtable|typeinfo|typeinfo name) for (__cxxabiv1::|std::)|operator (new|delete)|__cxa_|__gxx_personality|_Unwind_|__ubsan_|__asan_|__sanitizer_|__stack_chk_fail$|mem(chr|cmp|cpy|move|set)$|strlen$|abort$|floor$|fprintf$|stderr$|__dso_handle$|_GLOBAL_OFFSET_TABLE_$)' || true)
   if [ -n "$outside" ]; then
     echo "$(basename "$library") needs what a portable library must not:"
     printf '%s\n' "$outside" | sed 's/^/  /'
