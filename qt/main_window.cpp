@@ -18,6 +18,7 @@
 #include "assets/quellon.xpm"
 #include "qt/board_view.h"
 #include "qt/caption_frame.h"
+#include "qt/game_font.h"
 #include "qt/layout.h"
 #include "qt/qt_text.h"
 #include "qt/sounds.h"
@@ -25,21 +26,6 @@
 
 namespace quellon {
 namespace {
-
-QFont songFont(qreal points) {
-    QFont font;
-    // The Song face the window was drawn for, then the Song and Ming faces
-    // that free systems ship.
-    font.setFamilies({QStringLiteral("SimSun"), QStringLiteral("宋体"), QStringLiteral("AR PL UMing CN"),
-                      QStringLiteral("AR PL SungtiL GB"), QStringLiteral("AR PL UMing TW"),
-                      QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Source Han Serif SC")});
-    font.setPointSizeF(points);
-    font.setWeight(QFont::Normal);
-    // The free Ming face has no hinting of its own: hinting it runs FreeType's
-    // autohinter, whose Han analysis pulls some 3 MB of outlines into memory.
-    font.setHintingPreference(QFont::PreferNoHinting);
-    return font;
-}
 
 QRect toRect(const layout::Rect& r) { return {r.x, r.y, r.width, r.height}; }
 

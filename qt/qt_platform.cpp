@@ -16,6 +16,7 @@
 #include "game/seed.h"
 #include "highscore/places.h"
 #include "highscore/store.h"
+#include "qt/game_font.h"
 #include "qt/qt_text.h"
 #include "qt/sounds.h"
 
@@ -99,6 +100,7 @@ Answer QtPlatform::messageBox(const MessageBox& box) {
         QuestionBox question(window_);
         QMessageBox plain(window_);
         QMessageBox& dialog = box.buttons == Buttons::Ok ? plain : question;
+        dialog.setFont(songFont(9));
         dialog.setWindowTitle(fromUtf8(box.title));
         dialog.setTextFormat(Qt::PlainText);
         dialog.setText(fromUtf8(box.text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
@@ -120,6 +122,7 @@ Answer QtPlatform::messageBox(const MessageBox& box) {
 std::optional<std::string> QtPlatform::inputBox(std::string_view prompt) {
     return modal([&]() -> std::optional<std::string> {
         NameBox dialog(window_);
+        dialog.setFont(songFont(9));
         dialog.setWindowTitle(window_ != nullptr ? window_->windowTitle() : QStringLiteral("Quellon"));
         dialog.setLabelText(fromUtf8(prompt));
         dialog.setInputMode(QInputDialog::TextInput);

@@ -14,6 +14,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProxyStyle>
+#include <QRawFont>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
@@ -37,6 +38,7 @@
 #include "game/game.h"
 #include "qt/board_view.h"
 #include "qt/caption_frame.h"
+#include "qt/game_font.h"
 #include "qt/layout.h"
 #include "qt/main_window.h"
 #include "qt/qt_platform.h"
@@ -229,11 +231,9 @@ private slots:
         QCOMPARE(child<QLabel>("Label4")->parentWidget()->objectName(), QStringLiteral("Frame1"));
         QCOMPARE(child<QLabel>("Label5")->parentWidget()->objectName(), QStringLiteral("Frame2"));
         QCOMPARE(child<QLabel>("Label2")->font().pointSizeF(), 14.25);
-        // A Song (Ming) face, as the test command installs one.
+        // The game's own Song face, built into the program.
         const QString family = QFontInfo(child<QLabel>("Label2")->font()).family();
-        QVERIFY2(family == "SimSun" || family.startsWith("AR PL UMing") || family.startsWith("AR PL Sungti") ||
-                     family.contains("Serif CJK") || family.startsWith("Source Han Serif"),
-                 qPrintable(family));
+        QCOMPARE(family, QStringLiteral("Quellon Song"));
         QCOMPARE(QFontInfo(child<QLabel>("Label4")->font()).family(), family);
         QCOMPARE(child<QLabel>("Label2")->alignment(), Qt::AlignCenter);
         QCOMPARE(child<QLabel>("Label2")->frameShape(), QFrame::Box);
@@ -288,6 +288,38 @@ private slots:
                         if (!label->geometry().contains(x, y) && !caption.contains(x, y))
                             QVERIFY2(at(x, y) == face, qPrintable(QString("%1 at %2,%3").arg(where).arg(x).arg(y)));
             }
+        }
+    }
+
+    // Every fixed text is in the game's own face, so none shows as boxes
+    // whatever the system has; at 12 px its bitmap strikes draw the captions
+    // solid, not grey.
+    void fixedTextsAreInTheGamesFaceAndSolid() {
+        const QRawFont raw = QRawFont::fromFont(songFont(9));
+        QCOMPARE(raw.familyName(), QStringLiteral("Quellon Song"));
+        const std::string_view texts[] = {"最高分", "姓名", "0123456789", kAboutTitle, kAboutText, kKeyTitle,
+                                          kKeyText, kPauseTitle, kPauseText, kLoseText, kNamePrompt};
+        for (std::string_view text : texts) {
+            for (char32_t c : QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toUcs4()) {
+                if (c == '\r' || c == '\n') continue;
+                QVERIFY2(raw.supportsCharacter(c), qPrintable(QString("U+%1").arg(static_cast<unsigned>(c), 4, 16)));
+            }
+        }
+        QCOMPARE(QFontInfo(child<QLabel>("Label4")->font()).pixelSize(), 12);
+        for (const char* name : {"Frame1", "Frame2"}) {
+            auto* frame = child<CaptionFrame>(name);
+            QVERIFY(frame != nullptr);
+            const QImage shot = frame->grab().toImage();
+            const QRect caption(8, 0, frame->fontMetrics().horizontalAdvance(frame->title()), frame->topLine() * 2 + 2);
+            int ink = 0, solid = 0;
+            for (int y = caption.top(); y <= caption.bottom(); ++y)
+                for (int x = caption.left(); x <= caption.right(); ++x) {
+                    const int grey = qGray(shot.pixel(x, y));
+                    ink += grey < 200;
+                    solid += grey < 60;
+                }
+            QVERIFY2(ink > 20, name);
+            QVERIFY2(solid * 2 > ink, qPrintable(QString("%1: %2 of %3 ink pixels solid").arg(name).arg(solid).arg(ink)));
         }
     }
 
@@ -477,6 +509,7 @@ private slots:
                 QCOMPARE(m->icon(), QMessageBox::Information);
                 QCOMPARE(m->standardButtons(), QMessageBox::StandardButtons(QMessageBox::Ok));
                 QCOMPARE(m->textFormat(), Qt::PlainText);
+                QCOMPARE(QFontInfo(m->font()).family(), QStringLiteral("Quellon Song"));
                 text = m->text();
                 m->button(QMessageBox::Ok)->click();
             });
