@@ -2,12 +2,15 @@
 #include <QApplication>
 
 #include "qt/main_window.h"
+#include "qt/messages.h"
 #include "qt/sounds.h"
 #include "qt/trace.h"
 
 int main(int argc, char** argv) {
     quellon::trace::event("main");
+    quellon::messages::install();
     QApplication app(argc, argv);
+    quellon::messages::started();
     QApplication::setApplicationName(QStringLiteral("Quellon"));
     // Lets the desktop match the window to its menu entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.quellon.quellon"));

@@ -3,6 +3,9 @@
 //   size W H
 //   board-red N r,c ...   red cells of the 20 visible rows
 //   preview-red N r,c ...
+//   red-pixels N          red pixels anywhere in the grab (for a window
+//                         that holds the game's somewhere inside, as a
+//                         compositor's does)
 // The client area is the bottom 268 x 320 pixels of the window, under the
 // menu bar; a cell's colour is read at its centre.
 #include <QGuiApplication>
@@ -61,5 +64,9 @@ int main(int argc, char** argv) {
     std::printf("size %d %d\n", image.width(), image.height());
     report(image, "board-red", 0, 11, 20, top);
     report(image, "preview-red", 192, 4, 3, top);
+    long redPixels = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) redPixels += red(image.pixel(x, y));
+    std::printf("red-pixels %ld\n", redPixels);
     return 0;
 }
