@@ -1,6 +1,11 @@
 #include "qt/qt_platform.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QIconEngine>
+#include <QPainter>
+#include <QProxyStyle>
+#include <QStyleFactory>
 #include <QCloseEvent>
 #include <QInputDialog>
 #include <QKeyEvent>
@@ -9,6 +14,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
@@ -58,6 +64,45 @@ protected:
     }
 };
 
+// The information icon, drawn at whatever size is asked for: the styles'
+// own is a 32-pixel picture, which a 2x screen shows blurred.
+class InformationIcon final : public QIconEngine {
+public:
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode, QIcon::State) override {
+        const qreal s = std::min(rect.width(), rect.height());
+        const QRectF box(rect.x() + (rect.width() - s) / 2, rect.y() + (rect.height() - s) / 2, s, s);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(QPen(QColor(0, 0, 128), s / 16));
+        painter->setBrush(QColor(0, 0, 255));
+        painter->drawEllipse(box.adjusted(s / 16, s / 16, -s / 16, -s / 16));
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(Qt::white);
+        const qreal mid = box.center().x();
+        painter->drawEllipse(QPointF(mid, box.top() + 0.29 * s), 0.08 * s, 0.08 * s);
+        painter->drawRect(QRectF(mid - 0.07 * s, box.top() + 0.43 * s, 0.14 * s, 0.34 * s));
+        painter->restore();
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        QPixmap pixmap(size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        paint(&painter, QRect(QPoint(0, 0), size), mode, state);
+        return pixmap;
+    }
+    QIconEngine* clone() const override { return new InformationIcon; }
+};
+
+// The style of the game's boxes: the application's, with that icon.
+class BoxStyle final : public QProxyStyle {
+public:
+    BoxStyle() : QProxyStyle(QStyleFactory::create(QApplication::style()->name())) {}
+    QIcon standardIcon(StandardPixmap which, const QStyleOption* option, const QWidget* widget) const override {
+        if (which == SP_MessageBoxInformation) return QIcon(new InformationIcon);
+        return QProxyStyle::standardIcon(which, option, widget);
+    }
+};
+
 // Some styles put discs, ticks and crosses on a box's buttons; the game's
 // boxes show words only.
 void plainButtons(QWidget* box) {
@@ -97,8 +142,11 @@ auto QtPlatform::modal(Show show) {
 
 Answer QtPlatform::messageBox(const MessageBox& box) {
     return modal([&] {
+        BoxStyle style;  // outlives the boxes
         QuestionBox question(window_);
         QMessageBox plain(window_);
+        question.setStyle(&style);
+        plain.setStyle(&style);
         QMessageBox& dialog = box.buttons == Buttons::Ok ? plain : question;
         dialog.setFont(songFont(9));
         dialog.setWindowTitle(fromUtf8(box.title));
