@@ -1,11 +1,19 @@
 #include "qt/game_font.h"
 
 #include <QFontDatabase>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QStringList>
 
 #include <cstdio>
 
 namespace quellon {
+namespace {
+
+// The largest of the face's bitmap strikes, in pixels.
+constexpr qreal kLargestStrike = 16;
+
+}  // namespace
 
 QString gameFontFamily() {
     static const QString family = [] {
@@ -20,7 +28,7 @@ QString gameFontFamily() {
     return family;
 }
 
-QFont songFont(qreal points) {
+QFont songFont(qreal points, const QScreen* screen) {
     QStringList families;
     if (const QString own = gameFontFamily(); !own.isEmpty()) families << own;
     // The Song face the window was drawn for, then the Song and Ming faces
@@ -32,9 +40,14 @@ QFont songFont(qreal points) {
     font.setFamilies(families);
     font.setPointSizeF(points);
     font.setWeight(QFont::Normal);
-    // The face's bitmap strikes are one bit deep: drawn without smoothing they
-    // come out solid black, as the face was made to look at these sizes.
-    font.setStyleStrategy(QFont::NoAntialias);
+    // The face's bitmap strikes (11 to 16 pixels) are one bit deep: drawn
+    // without smoothing they come out solid black, as the face was made to
+    // look at these sizes. Larger, on a dense screen, the outlines are drawn,
+    // and those want smoothing.
+    if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+    const qreal pixels =
+        screen != nullptr ? points * screen->logicalDotsPerInchY() / 72 * screen->devicePixelRatio() : points * 96 / 72;
+    if (pixels < kLargestStrike + 0.5) font.setStyleStrategy(QFont::NoAntialias);
     // A name's other characters come from the system's faces, whose outlines
     // would run the autohinter (megabytes of analysed outlines) if hinted.
     font.setHintingPreference(QFont::PreferNoHinting);

@@ -6,6 +6,8 @@
 #include <QFont>
 #include <QString>
 
+class QScreen;
+
 namespace quellon {
 
 // The face's family, once it is loaded; empty when it could not be (then
@@ -13,7 +15,8 @@ namespace quellon {
 QString gameFontFamily();
 
 // The game's face at `points`, the system's Song faces after it for any other
-// character (of a name, say).
-QFont songFont(qreal points);
+// character (of a name, say), for text shown on `screen` (by default the
+// primary one).
+QFont songFont(qreal points, const QScreen* screen = nullptr);
 
 }  // namespace quellon

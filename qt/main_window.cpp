@@ -158,7 +158,7 @@ void MainWindow::buildControls() {
     board_ = new BoardView(engine_->state(), this);
     board_->setObjectName(QStringLiteral("Label1"));
     board_->setFixedSize(layout::kClientWidth, layout::kClientHeight);
-    board_->setFont(songFont(9));
+    board_->setFont(songFont(9, screen()));
     setCentralWidget(board_);
 
     const auto frame = [this](const char* name, const QString& caption, const layout::Rect& where) {
@@ -173,7 +173,7 @@ void MainWindow::buildControls() {
     score_ = label(board_, "Label2", layout::kScore);
     score_->setFrameStyle(QFrame::Box | QFrame::Plain);
     score_->setLineWidth(1);
-    score_->setFont(songFont(14.25));
+    score_->setFont(songFont(14.25, screen()));
 }
 
 void MainWindow::command(MenuCommand c) {

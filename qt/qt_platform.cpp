@@ -148,7 +148,7 @@ Answer QtPlatform::messageBox(const MessageBox& box) {
         question.setStyle(&style);
         plain.setStyle(&style);
         QMessageBox& dialog = box.buttons == Buttons::Ok ? plain : question;
-        dialog.setFont(songFont(9));
+        dialog.setFont(songFont(9, window_ != nullptr ? window_->screen() : nullptr));
         dialog.setWindowTitle(fromUtf8(box.title));
         dialog.setTextFormat(Qt::PlainText);
         dialog.setText(fromUtf8(box.text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
@@ -170,7 +170,7 @@ Answer QtPlatform::messageBox(const MessageBox& box) {
 std::optional<std::string> QtPlatform::inputBox(std::string_view prompt) {
     return modal([&]() -> std::optional<std::string> {
         NameBox dialog(window_);
-        dialog.setFont(songFont(9));
+        dialog.setFont(songFont(9, window_ != nullptr ? window_->screen() : nullptr));
         dialog.setWindowTitle(window_ != nullptr ? window_->windowTitle() : QStringLiteral("Quellon"));
         dialog.setLabelText(fromUtf8(prompt));
         dialog.setInputMode(QInputDialog::TextInput);
