@@ -95,6 +95,7 @@ MainWindow::MainWindow(const std::filesystem::path& folder, Sounds& sounds, QWid
     if (trace::enabled()) QCoreApplication::instance()->installEventFilter(new ExposeTracer(this));
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     adjustSize();
+    setFixedSize(size());
     fitOnScreen(size());
 }
 
