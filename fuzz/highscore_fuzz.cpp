@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
 
 #include "fuzz/checks.h"
+#include "highscore/iconv_decoder.h"
 #include "highscore/store.h"
 #include "highscore/utf8.h"
 
@@ -53,6 +55,20 @@ void checkBytes(std::string_view bytes) {
     check(again.score == record.score, "the written score reads back otherwise", line);
     check(again.name == cleanName(record.name), "the written name reads back otherwise", line);
     check(highscore::format(again) == line, "a rewritten file differs", line);
+
+    // The same with a bound on the name that these small inputs reach: read,
+    // write, read, write keeps the first read's score and (cleaned) name, the
+    // line stays within the bound, and the second write is the first.
+    constexpr std::size_t kSmallBound = 8;
+    static const highscore::IconvDecoder decoder;
+    const HighScore first = highscore::parse(bytes, decoder, kSmallBound);
+    check(first.name.size() <= kSmallBound, "a name above the bound was read", first.name);
+    const std::string written = highscore::format(first, kSmallBound);
+    check(written.size() <= kSmallBound + 15, "a line above the bound was written", written);
+    const HighScore second = highscore::parse(written, decoder, kSmallBound);
+    check(second.score == first.score, "a bounded rewrite changed the score", written);
+    check(second.name == cleanName(first.name), "a bounded rewrite changed the name", written);
+    check(highscore::format(second, kSmallBound) == written, "a second bounded rewrite differs", written);
 }
 
 // The file itself: read() sees what parse() sees, and write() leaves the
@@ -72,6 +88,12 @@ void checkFile(std::string_view bytes) {
     check(saved.ok, "write() failed", saved.error);
     const HighScore back = highscore::read(file);
     check(back.score == record.score && back.name == cleanName(record.name), "a saved record reads back otherwise");
+    // The next game over writes the very same bytes.
+    std::ifstream in(file, std::ios::binary);
+    const std::string firstWrite((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const highscore::SaveResult again = highscore::write(file, back);
+    check(again.ok && !again.kept, "the second write() failed", again.error);
+    check(again.line == firstWrite, "the second write differs from the first", again.line);
     int entries = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir.path())) ++entries;
     check(entries == 1, "write() left a file behind");

@@ -81,19 +81,24 @@ bool isAscii(std::string_view bytes) {
     return true;
 }
 
-HighScore fields(std::string_view text) {
+HighScore fields(std::string_view text, std::size_t maxName) {
     FieldReader reader(text);
     HighScore record;
     if (const auto first = reader.next()) record.score = scoreOf(*first);
-    if (const auto second = reader.next()) record.name = std::string(*second);
+    if (const auto second = reader.next()) record.name = std::string(cutName(*second, maxName));
     return record;
+}
+
+std::int64_t clampedScore(std::int64_t score) {
+    if (score < 0) return 0;
+    return score > kMaxScore ? kMaxScore : score;
 }
 
 }  // namespace
 
-HighScore parse(std::string_view bytes, const LegacyDecoder& legacy) {
-    if (utf8::isValid(bytes)) return fields(bytes);
-    return fields(legacy.toUtf8(bytes));
+HighScore parse(std::string_view bytes, const LegacyDecoder& legacy, std::size_t maxName) {
+    if (utf8::isValid(bytes)) return fields(bytes, maxName);
+    return fields(legacy.toUtf8(bytes), maxName);
 }
 
 HighScore parseBeginning(std::string_view prefix) {
@@ -103,15 +108,28 @@ HighScore parseBeginning(std::string_view prefix) {
     reader.next();
     if (!reader.delimited()) return {};
     const std::string_view both = prefix.substr(0, reader.consumed());
-    return isAscii(both) ? fields(both) : HighScore{};
+    return isAscii(both) ? fields(both, kMaxNameBytes) : HighScore{};
 }
 
-std::string format(const HighScore& record) {
+std::string format(const HighScore& record, std::size_t maxName) {
+    const std::string name = cleanName(record.name);
     // Clamped so that the line always reads back as the score it holds.
-    std::int64_t score = record.score;
-    if (score < 0) score = 0;
-    if (score > kMaxScore) score = kMaxScore;
-    return std::to_string(score) + ",\"" + cleanName(record.name) + "\"\r\n";
+    return std::to_string(clampedScore(record.score)) + ",\"" + std::string(cutName(name, maxName)) + "\"\r\n";
+}
+
+std::string_view cutName(std::string_view name, std::size_t maxBytes) {
+    if (name.size() <= maxBytes) return name;
+    const auto byte = [name](std::size_t i) { return static_cast<unsigned char>(name[i]); };
+    // The lead byte of the character that the bound splits, if it splits one.
+    std::size_t lead = maxBytes;
+    while (lead > 0 && maxBytes - lead < 3 && (byte(lead) & 0xC0) == 0x80) --lead;
+    const unsigned char b = byte(lead);
+    const std::size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+    return name.substr(0, lead + length > maxBytes ? lead : maxBytes);
+}
+
+bool fileKeepsItsRecord(const HighScore& onFile, const HighScore& record) {
+    return clampedScore(onFile.score) > clampedScore(record.score);
 }
 
 }  // namespace quellon::highscore

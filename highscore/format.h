@@ -3,7 +3,9 @@
 // any system call, so that every platform reads and writes the very same bytes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -14,20 +16,37 @@ namespace quellon::highscore {
 // Scores above this are not ours: a file claiming one reads as 0.
 inline constexpr std::int64_t kMaxScore = 2147483647;
 
+// The most that a store reads whole. Every line the game writes is shorter,
+// so a file the game wrote always reads back as written.
+inline constexpr std::size_t kMaxFileBytes = std::size_t{64} * 1024 * 1024;
+// A name longer than this is cut, when read and when written: room is left
+// for the score, the comma, the quotes and the line end.
+inline constexpr std::size_t kMaxNameBytes = kMaxFileBytes - 64;
+
+// A decoder whose converter cannot be had (no file descriptor left, say)
+// throws this: it says nothing about the file, so a save must not go on as
+// if the file held nothing.
+class DecoderUnavailable : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // Files that are not UTF-8 come from a Chinese system's narrow code page; each
 // platform decodes them with its own converter.
 class LegacyDecoder {
 public:
     virtual ~LegacyDecoder() = default;
     // GB18030 (a superset of GBK) to UTF-8; a byte sequence that is not valid
-    // GB18030 becomes U+FFFD.
+    // GB18030 becomes U+FFFD. Throws DecoderUnavailable when it cannot
+    // convert at all.
     virtual std::string toUtf8(std::string_view bytes) const = 0;
 };
 
-// Reads the first two fields of a file's bytes. Never fails: whatever the
-// bytes, the result is a score from 0 to kMaxScore and a UTF-8 name.
-// Bytes that are not valid UTF-8 as a whole go through `legacy`.
-HighScore parse(std::string_view bytes, const LegacyDecoder& legacy);
+// Reads the first two fields of a file's bytes. Whatever the bytes, the
+// result is a score from 0 to kMaxScore and a UTF-8 name of at most
+// `maxName` bytes. Bytes that are not valid UTF-8 as a whole go through
+// `legacy`, whose DecoderUnavailable is passed on.
+HighScore parse(std::string_view bytes, const LegacyDecoder& legacy, std::size_t maxName = kMaxNameBytes);
 
 // The first two fields of a file too big to read whole, from its beginning:
 // kept only when both end there and every byte before their end is ASCII, so
@@ -35,8 +54,17 @@ HighScore parse(std::string_view bytes, const LegacyDecoder& legacy);
 // Anything else reads as no file.
 HighScore parseBeginning(std::string_view prefix);
 
-// The exact bytes of the file for a record (the name cleaned; a score
-// outside 0..kMaxScore is clamped, so that the line reads back as written).
-std::string format(const HighScore& record);
+// The exact bytes of the file for a record (the name cleaned and cut to
+// `maxName` bytes; a score outside 0..kMaxScore is clamped), so that the line
+// reads back as written and writing that again gives the same bytes.
+std::string format(const HighScore& record, std::size_t maxName = kMaxNameBytes);
+
+// The first `maxBytes` bytes of a name, or fewer so as not to split a UTF-8
+// character.
+std::string_view cutName(std::string_view name, std::size_t maxBytes = kMaxNameBytes);
+
+// Whether a save must leave the file as it is: it already holds a higher
+// score than the record, which another copy of the game saved meanwhile.
+bool fileKeepsItsRecord(const HighScore& onFile, const HighScore& record);
 
 }  // namespace quellon::highscore

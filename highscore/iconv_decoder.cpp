@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <system_error>
 
 namespace quellon::highscore {
 namespace {
@@ -13,7 +14,7 @@ constexpr std::size_t kSlice = 4096;
 
 class Converter {
 public:
-    Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+    Converter(const char* to, const char* from) : cd_(iconv_open(to, from)), error_(ok() ? 0 : errno) {}
     ~Converter() {
         if (ok()) iconv_close(cd_);
     }
@@ -21,6 +22,7 @@ public:
     Converter& operator=(const Converter&) = delete;
 
     bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+    int error() const { return error_; }
 
     // Converts all of `bytes`, handing each converted piece to `sink`. At a
     // bad or cut-off sequence `bad(err)` decides: true skips one byte and
@@ -57,18 +59,21 @@ public:
 
 private:
     iconv_t cd_;
+    int error_;
 };
 
 }  // namespace
 
 std::string IconvDecoder::toUtf8(std::string_view bytes) const {
+    Converter gb("UTF-8", from_);
+    // Out of file descriptors or memory, say: the bytes may well be a good
+    // name, so they must not turn into U+FFFD.
+    if (!gb.ok()) {
+        throw DecoderUnavailable(std::string("cannot open the ") + from_ + " converter: " +
+                                 std::generic_category().message(gb.error()));
+    }
     std::string text;
     text.reserve(bytes.size() * 3 / 2);
-    Converter gb("UTF-8", "GB18030");
-    if (!gb.ok()) {
-        for (char c : bytes) text += static_cast<unsigned char>(c) < 0x80 ? std::string_view(&c, 1) : kReplacement;
-        return text;
-    }
     gb.run(
         bytes, [&text](std::string_view piece) { text += piece; },
         [&text](int err) {

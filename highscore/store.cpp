@@ -5,22 +5,23 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
-#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
+#include <chrono>
 #include <cstdlib>
 #include <optional>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 namespace quellon::highscore {
 namespace {
 
-constexpr off_t kMaxFileSize = off_t{64} * 1024 * 1024;
+constexpr off_t kMaxFileSize = static_cast<off_t>(kMaxFileBytes);
 constexpr std::size_t kChunk = 16 * 1024;
 constexpr std::size_t kPrefixSize = 64 * 1024;
 
@@ -48,16 +49,26 @@ private:
 struct FileBytes {
     std::string bytes;
     bool whole = true;  // false: only the beginning of a file above the cap
+    int error = 0;      // why it could not be read: an errno or kNotRegular
 };
 
+// Not an errno: the name is there but is no regular file.
+constexpr int kNotRegular = -1;
+
 // The whole file, or the first kPrefixSize bytes of one above kMaxFileSize.
-std::optional<FileBytes> readRegularFile(const std::filesystem::path& file) {
+FileBytes readRegularFile(const std::filesystem::path& file) {
+    FileBytes contents;
+    const auto failed = [&contents](int error) {
+        contents.error = error;
+        contents.bytes.clear();
+        return std::move(contents);
+    };
     // O_NONBLOCK: opening a FIFO must not wait for a writer.
     Fd fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (fd.get() < 0) return std::nullopt;
+    if (fd.get() < 0) return failed(errno);
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-    FileBytes contents;
+    if (::fstat(fd.get(), &st) != 0) return failed(errno);
+    if (!S_ISREG(st.st_mode)) return failed(kNotRegular);
     contents.whole = st.st_size <= kMaxFileSize;
     const std::size_t limit = contents.whole ? static_cast<std::size_t>(kMaxFileSize) : kPrefixSize;
     std::string& bytes = contents.bytes;
@@ -68,7 +79,7 @@ std::optional<FileBytes> readRegularFile(const std::filesystem::path& file) {
         const ssize_t n = ::read(fd.get(), buf, std::min(sizeof buf, limit + 1 - bytes.size()));
         if (n < 0) {
             if (errno == EINTR) continue;
-            return std::nullopt;
+            return failed(errno);
         }
         if (n == 0) return contents;
         bytes.append(buf, static_cast<std::size_t>(n));
@@ -77,7 +88,11 @@ std::optional<FileBytes> readRegularFile(const std::filesystem::path& file) {
         bytes.resize(limit);
         return contents;
     }
-    return std::nullopt;  // it grew past the cap while we read it
+    return failed(EAGAIN);  // it grew past the cap while we read it
+}
+
+HighScore recordOf(const FileBytes& contents, const LegacyDecoder& legacy) {
+    return contents.whole ? parse(contents.bytes, legacy) : parseBeginning(contents.bytes);
 }
 
 bool writeAll(int fd, std::string_view data) {
@@ -138,34 +153,104 @@ std::filesystem::path writeTarget(const std::filesystem::path& file, std::string
     return path;
 }
 
+// A writer holds a lock on its temporary file from its creation to the
+// rename, so a leftover whose lock can be had belongs to a save that was
+// killed. Unlike asking whether the PID in its name lives, this holds for a
+// writer in another PID namespace (a container, a sandbox) too. Runs under
+// the folder's lock, under which every writer creates and locks its file.
 bool allDigits(std::string_view text) {
     return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// A save killed between creating its temporary file and the rename leaves
-// that file behind. The next save removes the ones whose process is gone;
-// a running process's file is never touched, so two games can save at once.
+// Only names that a save makes: PREFIX, digits, a dash, digits.
+bool isTemporaryName(std::string_view name, std::string_view prefix) {
+    if (!name.starts_with(prefix)) return false;
+    name.remove_prefix(prefix.size());
+    const std::size_t dash = name.find('-');
+    return dash != std::string_view::npos && allDigits(name.substr(0, dash)) && allDigits(name.substr(dash + 1));
+}
+
 void removeStaleTemporaries(const std::filesystem::path& folder, std::string_view prefix) {
     DIR* dir = ::opendir(folder.c_str());
     if (dir == nullptr) return;
     while (const dirent* entry = ::readdir(dir)) {
-        std::string_view rest = entry->d_name;
-        if (!rest.starts_with(prefix)) continue;
-        rest.remove_prefix(prefix.size());
-        const std::size_t dash = rest.find('-');
-        if (dash == std::string_view::npos || !allDigits(rest.substr(0, dash)) || !allDigits(rest.substr(dash + 1))) {
-            continue;
-        }
-        pid_t pid = 0;
-        const auto [end, ec] = std::from_chars(rest.data(), rest.data() + dash, pid);
-        if (ec != std::errc() || pid <= 0 || pid == ::getpid()) continue;
-        if (::kill(pid, 0) == 0 || errno != ESRCH) continue;
+        if (!isTemporaryName(entry->d_name, prefix)) continue;
+        Fd fd(::openat(::dirfd(dir), entry->d_name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
         struct stat st {};
-        if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) {
+        if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) continue;  // its writer is at work
+        struct stat named {};
+        // Only the very file that was checked, should the name have moved on.
+        if (::fstatat(::dirfd(dir), entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == st.st_dev &&
+            named.st_ino == st.st_ino) {
             ::unlinkat(::dirfd(dir), entry->d_name, 0);
         }
     }
     ::closedir(dir);
+}
+
+// Two copies of the game save one at a time: each holds the lock of the
+// folder from reading the file to the rename, and never longer (never
+// across a box), so a copy's wait is one other save at most.
+constexpr auto kLockWait = std::chrono::seconds(10);
+
+class FolderLock {
+public:
+    explicit FolderLock(const std::filesystem::path& folder)
+        : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)), openError_(fd_.get() < 0 ? errno : 0) {}
+
+    // 0 when held, else an errno, or -1 when another program held it too
+    // long. A folder that this user may write but not read cannot be locked;
+    // a save there goes on unguarded, as it did before locks.
+    int take() {
+        if (fd_.get() < 0) return openError_ == EACCES ? 0 : openError_;
+        const auto deadline = std::chrono::steady_clock::now() + kLockWait;
+        auto pause = std::chrono::microseconds(200);
+        while (::flock(fd_.get(), LOCK_EX | LOCK_NB) != 0) {
+            if (errno == EINTR) continue;
+            // A file system without locks gives no guard and no reason to fail.
+            if (errno != EWOULDBLOCK) return 0;
+            if (std::chrono::steady_clock::now() > deadline) return -1;
+            std::this_thread::sleep_for(pause);
+            pause = std::min(pause * 2, std::chrono::microseconds(20'000));
+        }
+        return 0;
+    }
+
+private:
+    Fd fd_;
+    int openError_;
+};
+
+// What the file holds at the moment of the save, by the load step's rules,
+// or why that cannot be known (`problem` set): then the save must not
+// replace it.
+HighScore currentRecord(const std::filesystem::path& file, const LegacyDecoder& legacy, std::string& problem) {
+    const FileBytes contents = readRegularFile(file);
+    switch (contents.error) {
+    case 0:
+        break;
+    // Missing or unreadable: the load step reads these as no record either.
+    case ENOENT:
+    case EACCES:
+    case EPERM:
+        return {};
+    case kNotRegular:
+        problem = "not a regular file";
+        return {};
+    case EAGAIN:
+        problem = "it changed while it was read";
+        return {};
+    default:
+        problem = "cannot read it: " + std::generic_category().message(contents.error);
+        return {};
+    }
+    try {
+        return recordOf(contents, legacy);
+    } catch (const DecoderUnavailable& e) {
+        problem = e.what();
+        return {};
+    }
 }
 
 std::string errorLine(const std::string& file, const std::string& reason) {
@@ -176,25 +261,34 @@ std::string errorLine(const std::string& file, const std::string& reason) {
     return line;
 }
 
-}  // namespace
-
-HighScore parse(std::string_view bytes) {
+const LegacyDecoder& systemDecoder() {
     static const IconvDecoder decoder;
-    return parse(bytes, decoder);
+    return decoder;
 }
 
-HighScore read(const std::filesystem::path& file) {
+}  // namespace
+
+HighScore parse(std::string_view bytes) { return parse(bytes, systemDecoder()); }
+
+HighScore read(const std::filesystem::path& file) { return read(file, systemDecoder()); }
+
+HighScore read(const std::filesystem::path& file, const LegacyDecoder& legacy) {
     try {
-        if (const auto bytes = readRegularFile(file)) {
-            return bytes->whole ? parse(bytes->bytes) : parseBeginning(bytes->bytes);
-        }
+        const FileBytes contents = readRegularFile(file);
+        if (contents.error == 0) return recordOf(contents, legacy);
     } catch (...) {
-        // Out of memory for the name: the game starts as if there were no file.
+        // Out of memory for the name, or no converter for a legacy file: the
+        // game starts as if there were no file, and its save, which reads the
+        // file again, replaces it only with a higher score.
     }
     return {};
 }
 
 SaveResult write(const std::filesystem::path& file, const HighScore& record) {
+    return write(file, record, systemDecoder());
+}
+
+SaveResult write(const std::filesystem::path& file, const HighScore& record, const LegacyDecoder& legacy) {
     SaveResult result;
     try {
         result.line = format(record);
@@ -217,6 +311,19 @@ SaveResult write(const std::filesystem::path& file, const HighScore& record) {
         }
         std::filesystem::path folder = target.parent_path();
         if (folder.empty()) folder = ".";
+
+        FolderLock lock(folder);
+        if (const int err = lock.take(); err != 0) {
+            return err < 0 ? failWith("another program has held its folder's lock for 10 seconds") : fail(err);
+        }
+        std::string readProblem;
+        const HighScore onFile = currentRecord(target, legacy, readProblem);
+        if (!readProblem.empty()) return failWith(readProblem);
+        if (fileKeepsItsRecord(onFile, record)) {
+            result.ok = true;
+            result.kept = true;
+            return result;
+        }
         removeStaleTemporaries(folder, target.filename().native() + ".new-");
 
         // A name of our own rather than mkstemp's, whose mode 0600 would stay
@@ -226,7 +333,12 @@ SaveResult write(const std::filesystem::path& file, const HighScore& record) {
         for (unsigned attempt = 0; fd.get() < 0; ++attempt) {
             temp = target.native() + ".new-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
             fd.reset(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-            if (fd.get() < 0 && (errno != EEXIST || attempt == 100)) return fail(errno);
+            if (fd.get() < 0 && (errno != EEXIST || attempt == 100)) {
+                // The file that could not be made, which is not game.dat.
+                const int err = errno;
+                result.error = errorLine(shown, "cannot create " + temp + ": " + std::generic_category().message(err));
+                return result;
+            }
         }
         // From here on, every early return removes the temporary file.
         struct Unlinker {
@@ -235,13 +347,18 @@ SaveResult write(const std::filesystem::path& file, const HighScore& record) {
                 if (path != nullptr) ::unlink(path);
             }
         } unlinker{temp.c_str()};
+        // Held until the file is renamed: it tells a live save from a killed one.
+        while (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0 && errno == EINTR) {
+        }
 
         if (!writeAll(fd.get(), result.line)) return fail(errno);
         if (!syncFd(fd.get())) return fail(errno);
-        if (fd.close() != 0 && errno != EINTR) return fail(errno);
         if (::rename(temp.c_str(), target.c_str()) != 0) return fail(errno);
         unlinker.path = nullptr;
         result.ok = true;
+        // The data is on disk (fsync said so), so a late error of close
+        // changes nothing.
+        fd.close();
 
         // Makes the rename durable. The new file is already in place, which is
         // what ok reports, so a folder that cannot be synced is no failure.

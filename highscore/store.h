@@ -20,6 +20,9 @@ HighScore parse(std::string_view bytes);
 // change, and reads as 0 and an empty name otherwise. Never blocks on a FIFO
 // and never throws.
 HighScore read(const std::filesystem::path& file);
+// The same with another decoder for legacy files; one that cannot convert
+// makes the file read as 0 and an empty name.
+HighScore read(const std::filesystem::path& file, const LegacyDecoder& legacy);
 
 struct SaveResult {
     bool ok = false;
@@ -34,11 +37,19 @@ struct SaveResult {
 // folder always holds the complete old or the complete new file. On failure
 // nothing is left behind and the old file is untouched. Prints nothing and
 // never throws; the caller reports `error`.
+// Another copy of the game may have saved since this one read the file: the
+// file is read again, and a higher score there is kept (ok and kept). Reading,
+// comparing and replacing hold the folder's advisory lock, so two copies
+// cannot interleave them. A file that cannot be read for want of resources,
+// or decoded for want of a converter, is not replaced.
 // A link of the player's own is written through: the file it names (created
 // when the link dangles) is replaced and the link stays; a link that another
 // user owns makes the save fail. Only a regular file is replaced;
 // a folder, FIFO or device in its place makes the save fail. Temporary files
-// that a killed save left behind are removed once their process is gone.
+// that a killed save left behind are removed: a live save holds a lock on
+// its own.
 SaveResult write(const std::filesystem::path& file, const HighScore& record);
+// The same with another decoder for the file as it is found.
+SaveResult write(const std::filesystem::path& file, const HighScore& record, const LegacyDecoder& legacy);
 
 }  // namespace quellon::highscore

@@ -1,12 +1,17 @@
 // quellon: the game in its window.
 #include <QApplication>
 
+#include <csignal>
+
 #include "qt/main_window.h"
 #include "qt/messages.h"
 #include "qt/sounds.h"
 #include "qt/trace.h"
 
 int main(int argc, char** argv) {
+    // Under a file size limit a write then fails with EFBIG, which the save
+    // reports and the audio survives, instead of killing the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     quellon::trace::event("main");
     quellon::messages::install();
     QApplication app(argc, argv);

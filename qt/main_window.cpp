@@ -1,7 +1,10 @@
 #include "qt/main_window.h"
 
+#include <QAbstractNativeEventFilter>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -11,8 +14,11 @@
 #include <QScreen>
 #include <QWindow>
 
+#include <xcb/xcb.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "assets/quellon.xpm"
@@ -66,6 +72,31 @@ QPoint fitted(QPoint at, QSize size, const QRect& available) {
     const int y = std::max(available.top(), std::min(at.y(), available.bottom() + 1 - size.height()));
     return {x, y};
 }
+}  // namespace
+
+// Another X client may destroy the game's windows (xdotool windowclose, a
+// desktop's "force close"). Qt takes no notice: a box's wait would never end
+// and the program would run on without a window. The X server tells every
+// client that watches a window's structure, as Qt's windows do, when it goes.
+class WindowWatch final : public QAbstractNativeEventFilter {
+public:
+    explicit WindowWatch(std::function<void(WId)> destroyed) : destroyed_(std::move(destroyed)) {}
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t") return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7F) != XCB_DESTROY_NOTIFY) return false;
+        const auto* gone = static_cast<const xcb_destroy_notify_event_t*>(message);
+        // The window's own notice, not its parent's about a child.
+        if (gone->window == gone->event) destroyed_(gone->window);
+        return false;
+    }
+
+private:
+    std::function<void(WId)> destroyed_;
+};
+
+namespace {
 
 void setText(QLabel* l, const std::string& text) {
     const QString shown = fromUtf8(text);
@@ -93,6 +124,8 @@ MainWindow::MainWindow(const std::filesystem::path& folder, Sounds& sounds, QWid
     }
     showState();
     if (trace::enabled()) QCoreApplication::instance()->installEventFilter(new ExposeTracer(this));
+    watch_ = std::make_unique<WindowWatch>([this](WId id) { windowDestroyed(id); });
+    QCoreApplication::instance()->installNativeEventFilter(watch_.get());
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     adjustSize();
     setFixedSize(size());
@@ -125,7 +158,26 @@ void MainWindow::moveEvent(QMoveEvent* event) {
     }
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    if (QCoreApplication* app = QCoreApplication::instance()) app->removeNativeEventFilter(watch_.get());
+}
+
+void MainWindow::windowDestroyed(WId id) {
+    if (id == internalWinId()) {
+        // As the close box: the program ends and writes nothing. An open box
+        // stays and is answered first, as it would be for the close box.
+        destroyed_ = true;
+        QMetaObject::invokeMethod(this, [this] { sync(); }, Qt::QueuedConnection);
+        return;
+    }
+    // A box of the game: taken as closed.
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<QDialog*>(w);
+        if (box != nullptr && box->internalWinId() == id && box->isVisible()) {
+            QMetaObject::invokeMethod(box, &QDialog::reject, Qt::QueuedConnection);
+        }
+    }
+}
 
 void MainWindow::buildMenus() {
     QMenuBar* bar = menuBar();
@@ -247,6 +299,7 @@ void MainWindow::boxShown(bool open) {
 }
 
 void MainWindow::sync() {
+    if (destroyed_ && !boxOpen_ && !engine_->ended()) engine_->menu(MenuCommand::Close);
     mirrorTimers();
     showState();
     if (engine_->ended() && !endSignalled_) {

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 
 #include "game/engine.h"
@@ -21,6 +22,7 @@ namespace quellon {
 
 class BoardView;
 class Sounds;
+class WindowWatch;
 
 class MainWindow final : public QMainWindow {
     Q_OBJECT
@@ -58,6 +60,8 @@ private:
     void sync();
     void mirrorTimers();
     void showState();
+    // Another X client destroyed one of the game's windows.
+    void windowDestroyed(WId id);
 
     Sounds& sounds_;
     bool soundsLoaded_ = false;
@@ -72,6 +76,8 @@ private:
     bool boxOpen_ = false;
     bool endSignalled_ = false;
     bool framed_ = false;
+    std::unique_ptr<WindowWatch> watch_;
+    bool destroyed_ = false;  // the window itself is gone: end as the close box
 };
 
 }  // namespace quellon

@@ -187,8 +187,12 @@ HighScore QtPlatform::loadHighScore() { return highscore::read(gamefile::places(
 
 SaveOutcome QtPlatform::saveHighScore(const HighScore& record) {
     const highscore::SaveResult saved = gamefile::save(gamefile::places(folder_, userFolder_), record);
-    if (!saved.ok) std::cerr << "quellon: " << saved.error << '\n';
-    return saved.ok ? SaveOutcome::Written : SaveOutcome::Failed;
+    if (!saved.ok) {
+        std::cerr << "quellon: " << saved.error << '\n';
+        return SaveOutcome::Failed;
+    }
+    // Another copy's higher record stays; this window's labels stay too.
+    return saved.kept ? SaveOutcome::Kept : SaveOutcome::Written;
 }
 
 // The window repaints from the rebuilt state at the end of the event.

@@ -1,9 +1,10 @@
-# Sourced by play.sh and test.sh: installs the Debian 12 packages that are
+# Sourced by play.sh, test.sh and web.sh: installs the Debian 12 packages that are
 # missing and builds the project.
 
 # What building and running the game needs; the build cuts the game's face
-# from fonts-arphic-uming with fontTools.
-game_packages=(cmake ninja-build g++ qt6-base-dev qt6-multimedia-dev fonts-arphic-uming)
+# from fonts-arphic-uming with fontTools (libxcb1-dev: the window watches
+# for its X windows being destroyed by another client).
+game_packages=(cmake ninja-build g++ qt6-base-dev qt6-multimedia-dev libxcb1-dev fonts-arphic-uming)
 game_packages+=(python3-fonttools python3-brotli)
 # Qt's Wayland platform, so that the window opens natively on a Wayland
 # desktop; the XKB headers, which Qt's CMake files look for (and complain
@@ -17,6 +18,9 @@ test_packages+=(weston)
 test_packages+=(dpkg-dev file lintian desktop-file-utils appstream x11-xserver-utils)
 # The fuzzers: clang with libFuzzer.
 test_packages+=(clang libclang-rt-14-dev)
+# The browser build: emscripten (whose link step runs acorn under node), the
+# face's tools, and the browser that its tests drive.
+web_packages=(emscripten node-acorn fonts-arphic-uming python3-fonttools python3-brotli chromium)
 
 install_missing() {  # install_missing PACKAGE...
   local missing=() p
@@ -40,5 +44,12 @@ build() {  # build DIR [cmake options...]
   local dir=$1
   shift
   cmake -S . -B "$dir" -G Ninja "$@"
+  cmake --build "$dir" --parallel "$jobs"
+}
+
+build_web() {  # build_web DIR [cmake options...]: the WebAssembly build, configured by emcmake
+  local dir=$1
+  shift
+  emcmake cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@"
   cmake --build "$dir" --parallel "$jobs"
 }

@@ -1,17 +1,22 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Quellon twice (plain, and with ASan and
-# UBSan) and runs every test headless in both builds; then builds the
-# fuzzers with clang and runs each for a while.
+# UBSan) and runs every test headless in both builds; builds the WebAssembly
+# side (quellon-sim under node, and the page in headless chromium) and tests
+# it; then builds the fuzzers with clang and runs each for a while.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 source scripts/setup.sh
 
-install_missing "${game_packages[@]}" "${test_packages[@]}"
+install_missing "${game_packages[@]}" "${test_packages[@]}" "${web_packages[@]}"
 build build -DQUELLON_BUILD_TESTS=ON
 build build-asan -DCMAKE_BUILD_TYPE=Debug -DQUELLON_SANITIZE=ON -DQUELLON_BUILD_BENCH=OFF
 dirs=(build build-asan)
+# The page's file tests compare it with the native quellon-sim of build.
+command -v npm >/dev/null || install_missing npm
+build_web build-web -DQUELLON_NATIVE_SIM="$root/build/sim/quellon-sim"
+dirs+=(build-web)
 # The fuzzers, for QUELLON_FUZZ_SECONDS each, where clang can link libFuzzer.
 if command -v clang++ >/dev/null &&
    echo 'extern "C" int LLVMFuzzerTestOneInput(const char*, unsigned long) { return 0; }' |

@@ -1,5 +1,9 @@
 #include "sim/runner.h"
 
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <new>
 #include <string>
 
 #include "game/engine.h"
@@ -74,17 +78,58 @@ private:
     Engine engine_;
 };
 
+enum class LineRead { Line, End, TooLong };
+
+// The next line without its line feed. A read error throws (the stream's
+// buffer reports it), as does a line that does not fit in memory.
+LineRead readLine(std::istream& script, std::string& line) {
+    line.clear();
+    std::streambuf* in = script.rdbuf();
+    for (;;) {
+        const int c = in->sbumpc();
+        if (c == std::char_traits<char>::eof()) return line.empty() ? LineRead::End : LineRead::Line;
+        if (c == '\n') return LineRead::Line;
+        if (line.size() == kMaxLineBytes) return LineRead::TooLong;
+        line.push_back(static_cast<char>(c));
+    }
+}
+
+// Why the last write failed, as far as errno still tells.
+std::string writeProblem(int error) { return error != 0 ? std::strerror(error) : "write error"; }
+
 }  // namespace
 
 int run(std::istream& script, const Options& options, std::ostream& out, std::ostream& err) {
     Runner runner(options, out, err);
+    const auto cannotWrite = [&] {
+        const int error = errno;
+        err << "quellon-sim: cannot write the transcript: " << writeProblem(error) << '\n';
+        return kMalformed;
+    };
     std::string line;
-    for (long number = 1; !runner.ended() && std::getline(script, line); ++number) {
+    for (long number = 1; !runner.ended(); ++number) {
         const auto fail = [&](int code, const std::string& message) {
             out.flush();
             err << "error: line " << number << ": " << message << '\n';
             return code;
         };
+        LineRead got = LineRead::End;
+        // Whoever feeds the script line by line sees the transcript so far
+        // before the program waits for more.
+        if (script.rdbuf()->in_avail() <= 0) out.flush();
+        try {
+            got = readLine(script, line);
+        } catch (const std::bad_alloc&) {
+            return fail(kMalformed, "too long to be held in memory");
+        } catch (const std::exception& e) {
+            out.flush();
+            err << "quellon-sim: cannot read the script: " << e.what() << '\n';
+            return kMalformed;
+        }
+        if (got == LineRead::End) break;
+        if (got == LineRead::TooLong) {
+            return fail(kMalformed, "longer than " + std::to_string(kMaxLineBytes) + " bytes");
+        }
         const Parsed parsed = parseLine(line);
         if (!parsed.error.empty()) return fail(kMalformed, parsed.error);
         try {
@@ -94,8 +139,11 @@ int run(std::istream& script, const Options& options, std::ostream& out, std::os
         } catch (const NoAnswer& missing) {
             return fail(kNoAnswer, "no answer for " + missing.what);
         }
+        if (!out) return cannotWrite();
     }
+    errno = 0;
     out.flush();
+    if (!out) return cannotWrite();
     return kFinished;
 }
 

@@ -1,6 +1,7 @@
 #include "sim/script.h"
 
 #include "highscore/utf8.h"
+#include "sim/transcript.h"
 
 #include <charconv>
 #include <cstdlib>
@@ -129,7 +130,8 @@ Parsed parseLine(std::string_view line) {
         if (auto bad = expect(0)) return *bad;
         return {Show{}, {}};
     }
-    return malformed("unknown command '" + std::string(word) + "'");
+    // Escaped: a control byte glued to a known word must not read as that word.
+    return malformed("unknown command '" + escaped(word) + "'");
 }
 
 }  // namespace quellon::sim

@@ -59,13 +59,17 @@ HighScore ScriptedPlatform::loadHighScore() { return highscore::read(file_); }
 
 SaveOutcome ScriptedPlatform::saveHighScore(const HighScore& record) {
     const highscore::SaveResult saved = highscore::write(file_, record);
-    if (saved.ok) {
-        out_ << "save " << quote(saved.line) << '\n';
-    } else {
+    if (!saved.ok) {
         out_ << "save failed\n";
         err_ << "quellon-sim: " << saved.error << '\n';
+        return SaveOutcome::Failed;
     }
-    return saved.ok ? SaveOutcome::Written : SaveOutcome::Failed;
+    if (saved.kept) {
+        out_ << "save kept\n";
+        return SaveOutcome::Kept;
+    }
+    out_ << "save " << quote(saved.line) << '\n';
+    return SaveOutcome::Written;
 }
 
 void ScriptedPlatform::windowRebuilt() { out_ << "restart\n"; }

@@ -27,8 +27,10 @@ void printNumber(std::ostream& out, const Number& n) {
 
 }  // namespace
 
-std::string quote(std::string_view text) {
-    std::string out = "\"";
+std::string quote(std::string_view text) { return "\"" + escaped(text) + "\""; }
+
+std::string escaped(std::string_view text) {
+    std::string out;
     for (const char c : text) {
         switch (c) {
             case '\\': out += "\\\\"; break;
@@ -46,7 +48,6 @@ std::string quote(std::string_view text) {
                 }
         }
     }
-    out += '"';
     return out;
 }
 

@@ -2,7 +2,10 @@
 // tens of thousands of turns, events arriving while a box is open.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <ostream>
+#include <tuple>
 
 #include "game/engine.h"
 #include "game/keys.h"
@@ -88,6 +91,105 @@ TEST_F(EngineTest, MoveThatWouldReachOutsideTheBoardIsRefused) {
     keyPress(game, U'4');
     EXPECT_EQ(value(s.anchor), -1);
 }
+
+// Each of the nineteen orientations: its width, and how far its drop step's
+// repaint sweep reaches past its anchor in the row it falls from.
+struct OrientationCase {
+    int orientation;
+    Shape shape;
+    int width;  // columns the piece spans
+    int sweep;  // the sweep ends at anchor + sweep + 11 * fallRow
+};
+
+void PrintTo(const OrientationCase& c, std::ostream* out) { *out << "orientation " << c.orientation; }
+
+class Orientation : public EngineTest, public ::testing::WithParamInterface<OrientationCase> {
+protected:
+    // The piece turned into the case's orientation, a few rows down, where
+    // every turn has room.
+    void spawnTurned() {
+        const OrientationCase& c = GetParam();
+        spawnShape(c.shape);
+        for (int row = 0; row < 4; ++row) ASSERT_EQ(game.dropStep(*enabledTimer(game.state())), TickOutcome::Moved);
+        for (int turn = 0; turn < 4 && enabledTimer(game.state()) != c.orientation; ++turn) keyPress(game, U'6');
+        ASSERT_EQ(enabledTimer(game.state()), c.orientation);
+    }
+
+    // The columns of the four cells where the drop step last drew the piece.
+    // (The board may keep a stale red cell that a move left behind.)
+    std::vector<int> pieceColumns() const {
+        std::vector<int> c;
+        for (const Number& cell : game.state().pieceCell) c.push_back(static_cast<int>(value(cell) % kColumns));
+        return c;
+    }
+};
+
+// "4" takes the piece left until its leftmost cell is in column 0, "5"
+// right until its rightmost is in column 10, one column per key, and every
+// key beyond is refused.
+TEST_P(Orientation, MovesSidewaysToBothWalls) {
+    const OrientationCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(spawnTurned());
+
+    for (const auto& [key, step, wall] : {std::tuple{U'4', -1, 0}, std::tuple{U'5', 1, kColumns - 1}}) {
+        SCOPED_TRACE(step < 0 ? "left" : "right");
+        int moves = 0;
+        for (int press = 0; press < kColumns + 2; ++press) {
+            const std::int64_t before = value(game.state().anchor);
+            keyPress(game, key);
+            const std::int64_t after = value(game.state().anchor);
+            if (after == before) continue;
+            ASSERT_EQ(after, before + step) << "a key moved the piece by more than a column";
+            ++moves;
+        }
+        // The next drop step draws the piece where it now is.
+        ASSERT_EQ(game.dropStep(c.orientation), TickOutcome::Moved);
+        const std::vector<int> now = pieceColumns();
+        ASSERT_EQ(now.size(), 4u);
+        const auto [low, high] = std::minmax_element(now.begin(), now.end());
+        EXPECT_EQ(*high - *low + 1, c.width);
+        EXPECT_EQ(step < 0 ? *low : *high, wall);
+        EXPECT_GT(moves, 0);
+        EXPECT_EQ(enabledTimer(game.state()), c.orientation);
+    }
+}
+
+// The sweep turns every unmarked cell from cell 0 to its end back to the
+// face colour: a stale grey cell one past the end stays, one at the end goes.
+TEST_P(Orientation, DropStepSweepsToItsLimit) {
+    const OrientationCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(spawnTurned());
+    GameState& s = game.state();
+    const std::int64_t end = value(s.anchor) + c.sweep + 11 * value(s.fallRow);
+    std::vector<int> piece;
+    for (const Number& cell : s.pieceCell) piece.push_back(static_cast<int>(value(cell)));
+    std::vector<int> stale;
+    for (int i = 0; i < 22 * kColumns; ++i) {
+        if (s.board.occupied(i) || s.board.colour(i) == Colour::Red) continue;
+        s.board.setColour(i, Colour::LightGrey);
+        stale.push_back(i);
+    }
+    ASSERT_EQ(game.dropStep(c.orientation), TickOutcome::Moved);
+    for (const Number& cell : s.pieceCell) piece.push_back(static_cast<int>(value(cell)));
+    for (int i : stale) {
+        if (std::find(piece.begin(), piece.end(), i) != piece.end()) continue;  // the piece's cells now
+        EXPECT_EQ(s.board.colour(i), i <= end ? Colour::Face : Colour::LightGrey) << "cell " << i << ", end " << end;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orientations, Orientation,
+    ::testing::Values(OrientationCase{1, Shape::T, 3, 3}, OrientationCase{2, Shape::T, 2, 3},
+                      OrientationCase{3, Shape::T, 3, 3}, OrientationCase{7, Shape::T, 2, 3},
+                      OrientationCase{4, Shape::Square, 2, 3}, OrientationCase{5, Shape::Bar, 4, 3},
+                      OrientationCase{6, Shape::Bar, 1, 33}, OrientationCase{8, Shape::S, 2, 23},
+                      OrientationCase{9, Shape::S, 3, 23}, OrientationCase{10, Shape::Z, 2, 11},
+                      OrientationCase{11, Shape::Z, 3, 22}, OrientationCase{12, Shape::L, 3, 3},
+                      OrientationCase{13, Shape::L, 2, 23}, OrientationCase{14, Shape::L, 3, 3},
+                      OrientationCase{15, Shape::L, 2, 24}, OrientationCase{16, Shape::J, 3, 3},
+                      OrientationCase{17, Shape::J, 2, 23}, OrientationCase{18, Shape::J, 3, 3},
+                      OrientationCase{19, Shape::J, 2, 24}),
+    [](const ::testing::TestParamInfo<OrientationCase>& info) { return std::to_string(info.param.orientation); });
 
 TEST_F(EngineTest, Turn7WrapsToZeroAfter32767AndKeepsTheCycle) {
     spawnShape(Shape::J);

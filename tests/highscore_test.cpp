@@ -1,6 +1,10 @@
 #include "highscore/store.h"
 
+#include "highscore/iconv_decoder.h"
+#include "highscore/utf8.h"
+
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -118,6 +122,35 @@ TEST(HighScoreFormat, OutOfRangeScoresStayReadable) {
 }
 
 // ---------------------------------------------------------------- cleanName
+
+// A name is cut to a bound where it is read and where it is written, never
+// inside a character, so a rewritten file is the file that was read.
+TEST(HighScoreFormat, LongNamesAreCutAtACharacter) {
+    struct Case {
+        std::string name;
+        std::size_t bound;
+        std::string cut;
+    };
+    const Case cases[] = {
+        {"abcdef", 6, "abcdef"},
+        {"abcdefg", 6, "abcdef"},
+        {"ab" + kZhangSan, 4, "ab"},                    // 张 would need bytes 3 to 5
+        {"ab" + kZhangSan, 5, "ab\xE5\xBC\xA0"},
+        {"abc\xF0\x9F\x98\x80z", 6, "abc"},             // a 4-byte character
+        {"abcde\x80\x80\x80\x80\x80", 6, "abcde\x80"},  // not UTF-8: cut where the bound is
+        {"", 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(hex(c.name) + " to " + std::to_string(c.bound));
+        EXPECT_EQ(hex(hs::cutName(c.name, c.bound)), hex(c.cut));
+        const std::string line = hs::format({7, c.name}, c.bound);
+        EXPECT_EQ(hex(line), hex("7,\"" + c.cut + "\"\r\n"));
+        if (!quellon::utf8::isValid(c.cut)) continue;  // the game's names are UTF-8
+        const HighScore back = hs::parse(line, hs::IconvDecoder(), c.bound);
+        EXPECT_EQ(hex(back.name), hex(c.cut));
+        EXPECT_EQ(hs::format(back, c.bound), line);
+    }
+}
 
 TEST(HighScoreCleanName, RemovesOnlyQuotesAndLineBreaks) {
     struct Case {
@@ -358,7 +391,8 @@ TEST_F(HighScoreFileTest, OversizedFileKeepsWhatItsBeginningDecides) {
     };
     const Case cases[] = {
         {"at the cap, read whole", "99,\"big\"\r\n", kCap, 99, "big"},
-        {"at the cap, name runs on", "99,big", kCap, 99, "big" + std::string(kCap - 6, '\0')},
+        // The name is cut, so that the file the game writes back fits too.
+        {"at the cap, name runs on", "99,big", kCap, 99, ("big" + std::string(kCap - 6, '\0')).substr(0, hs::kMaxNameBytes)},
         {"above, ASCII first line", "99,\"big\"\r\n", kCap + 1, 99, "big"},
         {"above, unquoted fields", "  12 , ann \n", kCap + 1, 12, "ann"},
         {"above, fields on two lines", "12\rann\r", kCap * 2, 12, "ann"},
@@ -416,8 +450,10 @@ TEST_F(HighScoreFileTest, WriteThenReadRoundTrips) {
     };
     for (const auto& record : records) {
         SCOPED_TRACE(record.name);
+        fs::remove(file_);  // a higher score left there would be kept
         const hs::SaveResult saved = hs::write(file_, record);
         ASSERT_TRUE(saved.ok) << saved.error;
+        EXPECT_FALSE(saved.kept);
         EXPECT_EQ(saved.error, "");
         EXPECT_EQ(saved.line, hs::format(record));
         EXPECT_EQ(get(file_), saved.line);
@@ -442,6 +478,92 @@ TEST_F(HighScoreFileTest, RewriteReplacesTheWholeFile) {
     const hs::SaveResult saved = hs::write(file_, hs::read(file_));
     ASSERT_TRUE(saved.ok) << saved.error;
     EXPECT_EQ(hex(get(file_)), hex("120,\"" + kZhangSan + "\"\r\n"));
+}
+
+// Another copy of the game may have saved a higher record since this one
+// read the file: the save reads the file again and keeps that record.
+TEST_F(HighScoreFileTest, SaveKeepsAHigherScoreFoundInTheFile) {
+    struct Case {
+        const char* what;
+        std::string onFile;
+        HighScore record;
+        bool kept;
+    };
+    const std::string gb = "60,\"\xD5\xC5\xC8\xFD\"\r\n";
+    const Case cases[] = {
+        {"a game without a record", "30,\"A30\"\r\n", {0, ""}, true},
+        {"one below", "30,\"A30\"\r\n", {29, "b"}, true},
+        {"equal", "30,\"A30\"\r\n", {30, "b"}, false},
+        {"one above", "30,\"A30\"\r\n", {31, "b"}, false},
+        {"leading zeros on file", "0030,\"x\"", {10, "b"}, true},
+        {"a legacy file", gb, {59, "b"}, true},
+        {"a legacy file, beaten", gb, {61, "b"}, false},
+        {"a file that reads as 0", "abc", {0, ""}, false},
+        {"no file", "", {0, "b"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(file_);
+        if (!c.onFile.empty()) put(file_, c.onFile);
+        const hs::SaveResult saved = hs::write(file_, c.record);
+        ASSERT_TRUE(saved.ok) << saved.error;
+        EXPECT_EQ(saved.kept, c.kept);
+        EXPECT_EQ(saved.line, hs::format(c.record));
+        EXPECT_EQ(get(file_), c.kept ? c.onFile : hs::format(c.record));
+        EXPECT_EQ(listing(), std::set<std::string>{"game.dat"});
+    }
+}
+
+// A legacy file that cannot be decoded for want of a converter is no bad
+// file: its name must not turn into U+FFFD, nor the file be replaced.
+class NoConverter final : public hs::LegacyDecoder {
+public:
+    std::string toUtf8(std::string_view) const override { throw hs::DecoderUnavailable("no converter to be had"); }
+};
+
+TEST_F(HighScoreFileTest, SaveWithoutAConverterKeepsALegacyFile) {
+    const std::string legacy = "60,\"\xD5\xC5\xC8\xFD\"\r\n";
+    put(file_, legacy);
+    const NoConverter none;
+    const HighScore loaded = hs::read(file_, none);
+    EXPECT_EQ(loaded.score, 0);
+    EXPECT_EQ(loaded.name, "");
+    for (const HighScore& record : {HighScore{0, ""}, HighScore{60, "b"}, HighScore{100, "b"}}) {
+        SCOPED_TRACE(record.score);
+        const hs::SaveResult saved = hs::write(file_, record, none);
+        EXPECT_FALSE(saved.ok);
+        EXPECT_NE(saved.error.find("no converter to be had"), std::string::npos) << saved.error;
+        EXPECT_EQ(hex(get(file_)), hex(legacy));
+        EXPECT_EQ(listing(), std::set<std::string>{"game.dat"});
+    }
+    // A UTF-8 file needs no converter.
+    put(file_, "5,\"" + kZhangSan + "\"\r\n");
+    EXPECT_EQ(hs::read(file_, none).name, kZhangSan);
+    const hs::SaveResult saved = hs::write(file_, {6, "b"}, none);
+    EXPECT_TRUE(saved.ok) << saved.error;
+    EXPECT_EQ(get(file_), "6,\"b\"\r\n");
+}
+
+TEST(IconvDecoder, ConverterThatCannotBeOpenedIsReportedAsSuch) {
+    const hs::IconvDecoder decoder("NO-SUCH-ENCODING");
+    try {
+        decoder.toUtf8("\xD5\xC5");
+        ADD_FAILURE() << "no error";
+    } catch (const hs::DecoderUnavailable& e) {
+        EXPECT_NE(std::string(e.what()).find("NO-SUCH-ENCODING"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(hs::IconvDecoder().toUtf8("\xD5\xC5\xC8\xFD"), kZhangSan);
+}
+
+// A link into a folder where no file can be made (/proc/self): the message
+// names the file that could not be made, not game.dat, which is there.
+TEST_F(HighScoreFileTest, ATemporaryFileThatCannotBeMadeIsNamed) {
+    fs::create_symlink("/proc/self/comm", file_);
+    const hs::SaveResult saved = hs::write(file_, {5, "x"});
+    EXPECT_FALSE(saved.ok);
+    EXPECT_NE(saved.error.find("cannot create /proc/self/comm.new-"), std::string::npos) << saved.error;
+    EXPECT_NE(saved.error.find("No such file or directory"), std::string::npos) << saved.error;
+    EXPECT_EQ(listing(), std::set<std::string>{"game.dat"});
 }
 
 TEST_F(HighScoreFileTest, NewFileHasTheModeOfAnyCreatedFile) {
@@ -524,7 +646,7 @@ TEST_F(HighScoreFileTest, ReadOnlyFolderFailsAndKeepsTheOldFile) {
     fs::permissions(folder_, fs::perms(0555));
     std::string error;
     EXPECT_EQ(quellon::testing::runUnprivileged([this]() -> std::string {
-                  const hs::SaveResult saved = hs::write(file_, {1, "new"});
+                  const hs::SaveResult saved = hs::write(file_, {100, "new"});
                   if (saved.ok) return "saved into a read-only folder";
                   if (saved.error.find("Permission denied") == std::string::npos) return "error: " + saved.error;
                   return {};
@@ -654,16 +776,21 @@ pid_t deadPid() {
 }
 
 // A save killed before its rename leaves its temporary file; the next save
-// removes it, and nothing that a running save or the player owns.
+// removes it, and nothing that a running save or the player owns. A running
+// save holds a lock on its file, whatever PID its name gives.
 TEST_F(HighScoreFileTest, NextSaveRemovesWhatAKilledSaveLeft) {
     const std::string dead = std::to_string(deadPid());
     const std::string alive = std::to_string(::getppid());
     const std::set<std::string> stale = {
         "game.dat.new-" + dead + "-0",
         "game.dat.new-" + dead + "-17",
+        "game.dat.new-" + alive + "-3",  // a live PID, but nobody holds the file
+    };
+    const std::set<std::string> running = {
+        "game.dat.new-" + dead + "-1",  // a save in another PID namespace
+        "game.dat.new-" + alive + "-0",
     };
     const std::set<std::string> kept = {
-        "game.dat.new-" + alive + "-0",     // a save running in another game
         "game.dat.new-" + dead + "-x",      // not a name we make
         "game.dat.new-" + dead,             //
         "game.dat.new-" + dead + "-1-2",    //
@@ -674,17 +801,28 @@ TEST_F(HighScoreFileTest, NextSaveRemovesWhatAKilledSaveLeft) {
     };
     for (const auto& name : stale) put(folder_ / name, "10,\"half");
     for (const auto& name : kept) put(folder_ / name, "mine");
+    std::vector<int> held;
+    for (const auto& name : running) {
+        put(folder_ / name, "10,\"half");
+        const int fd = ::open((folder_ / name).c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+        held.push_back(fd);
+    }
     fs::create_directory(folder_ / ("game.dat.new-" + dead + "-5"));  // a folder is never removed
     put(file_, "5,\"old\"\r\n");
 
     const hs::SaveResult saved = hs::write(file_, {6, "new"});
+    for (int fd : held) ::close(fd);
     ASSERT_TRUE(saved.ok) << saved.error;
     EXPECT_EQ(get(file_), "6,\"new\"\r\n");
     std::set<std::string> expected = kept;
+    expected.insert(running.begin(), running.end());
     expected.insert("game.dat");
     expected.insert("game.dat.new-" + dead + "-5");
     EXPECT_EQ(listing(), expected);
     for (const auto& name : kept) EXPECT_EQ(get(folder_ / name), "mine") << name;
+    for (const auto& name : running) EXPECT_EQ(get(folder_ / name), "10,\"half") << name;
 }
 
 }  // namespace

@@ -23,6 +23,23 @@ TEST(ScriptLine, MalformedLinesAreRefused) {
     }
 }
 
+// A message shows the script's bytes escaped as the transcript does, so a
+// word with a control byte glued to it does not pass for a known command.
+TEST(ScriptLine, UnknownCommandsAreShownEscaped) {
+    using namespace std::string_literals;
+    const struct {
+        std::string line;
+        std::string error;
+    } cases[] = {
+        {"show\0"s, "unknown command 'show\\x00'"},
+        {"show\v", "unknown command 'show\\x0b'"},
+        {"show\r\r", "unknown command 'show\\r'"},  // the line's own CR is dropped
+        {"\x1b[2Jshow", "unknown command '\\x1b[2Jshow'"},
+        {"jump", "unknown command 'jump'"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(parseLine(c.line).error, c.error) << c.error;
+}
+
 TEST(ScriptLine, CommentsBlanksAndLineEnds) {
     const struct {
         const char* line;

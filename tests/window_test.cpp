@@ -34,6 +34,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "game/game.h"
 #include "qt/board_view.h"
@@ -43,6 +44,7 @@
 #include "qt/main_window.h"
 #include "qt/qt_platform.h"
 #include "qt/sounds.h"
+#include "tests/faults/sim_process.h"
 
 using namespace quellon;
 
@@ -733,6 +735,40 @@ private slots:
         QVERIFY2(line.rfind("quellon: ", 0) == 0, line.c_str());
         QCOMPARE(std::count(line.begin(), line.end(), '\n'), 1);
         QVERIFY2(line.find("game.dat") != std::string::npos, line.c_str());
+    }
+
+    // The window has read the file (no record) and has just lost a game of 0
+    // when quellon-sim, a second copy, saves a record of 10: 200 times, at
+    // moments from well before the window's save to well after it. The
+    // record always stays, and the window says nothing about it.
+    void anotherCopysRecordOutlivesThisWindowsSave() {
+        QWidget parent;
+        Sounds sounds(folder.path(), [](const QString&) { return nullptr; });
+        const std::filesystem::path dir = folder.path().toStdString();
+        QTemporaryDir scratch;
+        const std::filesystem::path script = scratch.filePath("record.script").toStdString();
+        QVERIFY(quellon::testing::writeFile(script, quellon::testing::recordGame("high")));
+        QtPlatform platform(&parent, dir, sounds);
+        int lost = 0, kept = 0;
+        for (int race = 0; race < 200; ++race) {
+            std::filesystem::remove(dir / "game.dat");
+            QCOMPARE(platform.loadHighScore().score, 0);
+            const pid_t sim = quellon::testing::startSim(QUELLON_SIM, dir, script, scratch.filePath("out").toStdString(),
+                                                         scratch.filePath("err").toStdString(), false);
+            QVERIFY(sim > 0);
+            std::this_thread::sleep_for(std::chrono::microseconds(race % 10 * 500));
+            std::ostringstream said;
+            std::streambuf* const old = std::cerr.rdbuf(said.rdbuf());
+            const SaveOutcome saved = platform.saveHighScore({0, ""});
+            std::cerr.rdbuf(old);
+            QCOMPARE(quellon::testing::waitSim(sim, std::chrono::seconds(60)), 0);
+            QVERIFY(saved != SaveOutcome::Failed);
+            QCOMPARE(said.str(), std::string());
+            kept += saved == SaveOutcome::Kept;
+            lost += quellon::testing::readFile(dir / "game.dat") != "10,\"high\"\r\n";
+        }
+        qInfo("200 races: %d records lost; the window found the record %d times", lost, kept);
+        QCOMPARE(lost, 0);
     }
 
     void aNewSoundCutsOffTheOneStillPlaying() {

@@ -36,9 +36,15 @@ for sound in fire.wav applause.wav; do
   [ -f "$(dirname "$game")/$sound" ] && cp "$(dirname "$game")/$sound" "$work/"
 done
 
-# Starts the program in its folder and focuses its window.
+# start_game [WRAPPER...]: starts the program in its folder (through WRAPPER,
+# such as prlimit with its options) and focuses its window. With log_pipe=1
+# its output reaches the log through a pipe, which no file size limit stops.
 start_game() {
-  (cd "$work" && exec ./quellon) >"$work/log" 2>&1 &
+  if [ "${log_pipe:-0}" = 1 ]; then
+    (cd "$work" && exec "$@" ./quellon) > >(exec cat >"$work/log") 2>&1 &
+  else
+    (cd "$work" && exec "$@" ./quellon) >"$work/log" 2>&1 &
+  fi
   game_pid=$!
   pids+=($game_pid)
   window=$(focus Quellon) || fail "no window titled Quellon takes the focus"
@@ -53,6 +59,28 @@ poll() {
     sleep 0.05
   done
   return 1
+}
+
+# lose_game: F2, then fast drops until the lose question opens; a record's
+# name box on the way is answered "e2e". Fails when no question comes, or
+# when the program dies on the way.
+lose_game() {
+  local named=0 name_box
+  xdotool key --window "$window" F2
+  for _ in $(seq 600); do
+    kill -0 "$game_pid" 2>/dev/null || { wait "$game_pid" || fail "the program died with status $?"; }
+    visible Question >/dev/null && return 0
+    # The name box has the program's name as its title.
+    name_box=$(visible Quellon | grep -v -x "$window" | head -1) || true
+    if [ -n "$name_box" ] && [ "$named" = 0 ]; then
+      xdotool windowfocus --sync "$name_box" && xdotool type e2e && xdotool key Return
+      named=1
+      continue
+    fi
+    xdotool key 1
+    sleep 0.05
+  done
+  fail "no lose question after 600 fast drops"
 }
 
 # expect_exit: the program ends within five seconds, with status 0.

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -131,11 +132,18 @@ struct FileCase {
     bool readOnlyFolder = false;
 };
 
+// Names the case in test listings, in place of its bytes.
+void PrintTo(const FileCase& c, std::ostream* out) { *out << c.what; }
+
 const std::string kNeo = "10,\"neo\"\r\n";
 
-TEST_F(FileFaults, GameGoesOnAndNothingIsLost) {
-    const std::string hugeName(10 * 1024 * 1024, 'a');
-    const std::vector<FileCase> cases = {
+const std::string& hugeName() {
+    static const std::string name(10 * 1024 * 1024, 'a');
+    return name;
+}
+
+const std::vector<FileCase>& fileCases() {
+    static const std::vector<FileCase> cases = {
         {"missing", [](auto&) { return true; }, "\"0\"", "\"\"", kNeo},
         {"empty",
          [](auto& d) {
@@ -216,11 +224,11 @@ TEST_F(FileFaults, GameGoesOnAndNothingIsLost) {
          },
          "\"60\"", "\"" + kZhangSan + "\"", "60,\"" + kZhangSan + "\"\r\n"},
         {"a huge single line",
-         [&](auto& d) {
-             put(d / "game.dat", "500,\"" + hugeName + "\"");
+         [](auto& d) {
+             put(d / "game.dat", "500,\"" + hugeName() + "\"");
              return true;
          },
-         "\"500\"", "\"" + hugeName + "\"", "500,\"" + hugeName + "\"\r\n"},
+         "\"500\"", "\"" + hugeName() + "\"", "500,\"" + hugeName() + "\"\r\n"},
         {"above 64 MiB with a plain first line",
          [](auto& d) {
              put(d / "game.dat", "99,\"big\"\r\n");
@@ -292,61 +300,69 @@ TEST_F(FileFaults, GameGoesOnAndNothingIsLost) {
          },
          "\"0\"", "\"\"", std::nullopt, "Permission denied", "game.dat", true, true},
     };
+    return cases;
+}
 
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        const fs::path dir = root_ / "game";
-        fs::remove_all(dir);
-        fs::create_directory(dir);
-        if (c.nobody && !qt::whyNoUnprivilegedUser().empty()) {
-            std::cout << "[ SKIPPED  ] " << c.what << ": " << qt::whyNoUnprivilegedUser() << "\n";
-            continue;
-        }
-        if (!c.setUp(dir)) {
-            std::cout << "[ SKIPPED  ] " << c.what << ": cannot be set up as this user (it needs root)\n";
-            continue;
-        }
-        if (c.nobody) {
-            ASSERT_EQ(qt::handOver(dir), "");
-        }
-        const Snapshot before = snapshot(dir);
-        if (c.readOnlyFolder) fs::permissions(dir, fs::perms(0555));
+// The case's words as its test name: letters, digits and underscores only.
+std::string caseName(const ::testing::TestParamInfo<FileCase>& info) {
+    std::string name = info.param.what;
+    for (char& c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    }
+    return name;
+}
 
-        const qt::SimResult run = qt::runSim(dir, script_, scratch_, c.nobody);
-        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
+class BrokenFile : public FileFaults, public ::testing::WithParamInterface<FileCase> {};
 
-        ASSERT_EQ(run.status, 0) << run.err;
-        EXPECT_EQ(field(run.out, "best "), c.best);
-        if (c.name) {
-            EXPECT_TRUE(field(run.out, "name ") == *c.name) << field(run.out, "name ").substr(0, 80);
-        }
-        EXPECT_NE(run.out.find(kLoseQuestion), std::string::npos) << "the game did not go on to the lose question";
-        EXPECT_TRUE(run.out.ends_with("\nend\n"));
+TEST_P(BrokenFile, GameGoesOnAndNothingIsLost) {
+    const FileCase& c = GetParam();
+    const fs::path dir = root_ / "game";
+    fs::remove_all(dir);
+    fs::create_directory(dir);
+    if (c.nobody && !qt::whyNoUnprivilegedUser().empty()) GTEST_SKIP() << qt::whyNoUnprivilegedUser();
+    if (!c.setUp(dir)) GTEST_SKIP() << "cannot be set up as this user (it needs root)";
+    if (c.nobody) {
+        ASSERT_EQ(qt::handOver(dir), "");
+    }
+    const Snapshot before = snapshot(dir);
+    if (c.readOnlyFolder) fs::permissions(dir, fs::perms(0555));
 
-        Snapshot expected = before;
-        if (c.saved) {
-            expected[c.landing] = "file " + *c.saved;
-            EXPECT_EQ(run.out.find("save failed"), std::string::npos);
-            EXPECT_EQ(run.err, "");
-        } else {
-            EXPECT_NE(run.out.find("\nsave failed\n"), std::string::npos);
-            // One line that says why.
-            EXPECT_TRUE(run.err.starts_with("quellon-sim: cannot write ")) << run.err;
-            EXPECT_NE(run.err.find(c.why), std::string::npos) << run.err;
-            EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
-        }
-        const Snapshot after = snapshot(dir);
-        EXPECT_TRUE(after == expected) << "the folder afterwards differs";
-        for (const auto& [name, what] : after) {
-            if (expected.count(name) == 0 || expected.at(name) != what) {
-                ADD_FAILURE() << name << ": " << what.substr(0, 80);
-            }
-        }
-        for (const auto& [name, what] : expected) {
-            if (after.count(name) == 0) ADD_FAILURE() << name << " is gone";
+    const qt::SimResult run = qt::runSim(dir, script_, scratch_, c.nobody);
+    fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
+
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(field(run.out, "best "), c.best);
+    if (c.name) {
+        EXPECT_TRUE(field(run.out, "name ") == *c.name) << field(run.out, "name ").substr(0, 80);
+    }
+    EXPECT_NE(run.out.find(kLoseQuestion), std::string::npos) << "the game did not go on to the lose question";
+    EXPECT_TRUE(run.out.ends_with("\nend\n"));
+
+    Snapshot expected = before;
+    if (c.saved) {
+        expected[c.landing] = "file " + *c.saved;
+        EXPECT_EQ(run.out.find("save failed"), std::string::npos);
+        EXPECT_EQ(run.err, "");
+    } else {
+        EXPECT_NE(run.out.find("\nsave failed\n"), std::string::npos);
+        // One line that says why.
+        EXPECT_TRUE(run.err.starts_with("quellon-sim: cannot write ")) << run.err;
+        EXPECT_NE(run.err.find(c.why), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+    }
+    const Snapshot after = snapshot(dir);
+    EXPECT_TRUE(after == expected) << "the folder afterwards differs";
+    for (const auto& [name, what] : after) {
+        if (expected.count(name) == 0 || expected.at(name) != what) {
+            ADD_FAILURE() << name << ": " << what.substr(0, 80);
         }
     }
+    for (const auto& [name, what] : expected) {
+        if (after.count(name) == 0) ADD_FAILURE() << name << " is gone";
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(GameDat, BrokenFile, ::testing::ValuesIn(fileCases()), caseName);
 
 // The one line on standard error that a failed save gives, with its reason.
 void expectFailedSave(const qt::SimResult& run, const std::string& why) {
@@ -459,6 +475,42 @@ TEST_F(FileFaults, FolderDeletedMidRun) {
     expectFailedSave(run, "No such file or directory");
     EXPECT_TRUE(run.out.ends_with("\nend\n"));
     EXPECT_FALSE(fs::exists(dir));
+}
+
+// What the game writes it reads back: a file that the first game over
+// rewrites (its score equals the game's, so no record) reads back with the
+// same score and name, and the next game over writes the very same bytes.
+TEST_F(FileFaults, ARewrittenFileReadsBackAndStaysAsItIs) {
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        // Valid in neither encoding: each byte reads as U+FFFD, three bytes.
+        {"25 MiB of bytes that no encoding takes", "10,\"" + std::string(25u << 20, '\xFF') + "\"\r\n"},
+        // Quoting the name makes the line longer than the file was.
+        {"exactly 64 MiB with an unquoted name", "10," + std::string(kCap - 5, 'a') + "\r\n"},
+    };
+    const fs::path dir = root_ / "game";
+    fs::create_directory(dir);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        put(dir / "game.dat", c.bytes);
+        std::string written;
+        for (int gameOver = 1; gameOver <= 2; ++gameOver) {
+            SCOPED_TRACE(gameOver);
+            const qt::SimResult run = qt::runSim(dir, script_, scratch_);
+            ASSERT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(field(run.out, "best "), "\"10\"");
+            EXPECT_EQ(run.out.find("\ninput "), std::string::npos) << "the file read as no record";
+            const std::string now = qt::readFile(dir / "game.dat");
+            EXPECT_LE(now.size(), kCap);
+            EXPECT_TRUE(now.starts_with("10,\"")) << now.substr(0, 20);
+            if (gameOver == 2) {
+                EXPECT_TRUE(now == written) << "the second game over wrote other bytes";
+            }
+            written = now;
+        }
+    }
 }
 
 // Whatever the player types as the record's name, the game saves one line

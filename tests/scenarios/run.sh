@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# run.sh SIM NAME.script: runs one scenario in a folder of its own and
-# compares the transcript with NAME.expected.
+# run.sh [--rewrite] SIM NAME.script: runs one scenario in a folder of its own
+# and compares the transcript with NAME.expected. With --rewrite, or with
+# QUELLON_REWRITE=1 in the environment, the transcript replaces NAME.expected
+# instead and the change is shown as a diff; the other checks still run.
+# A SIM ending in .js is the WebAssembly build, which node runs.
 #
 # Lines of the script that start with "#!" set up and check the run (the
 # game reads them as comments). Texts use the transcript's escapes.
@@ -12,7 +15,13 @@
 #   #! stderr TEXT   the first line on standard error
 set -euo pipefail
 
-sim=$1
+rewrite=${QUELLON_REWRITE:-0}
+if [ "${1:-}" = --rewrite ]; then
+  rewrite=1
+  shift
+fi
+sim=("$1")
+[[ $1 == *.js ]] && sim=(node "$1")
 script=$2
 expected=${script%.script}.expected
 
@@ -35,10 +44,18 @@ while IFS= read -r line; do
 done <"$script"
 
 status=0
-"$sim" --dir "$work" --seed "$seed" "$script" >"$work/out" 2>"$work/err" || status=$?
+"${sim[@]}" --dir "$work" --seed "$seed" "$script" >"$work/out" 2>"$work/err" || status=$?
 
 fail=0
-if ! cmp -s "$work/out" "$expected"; then
+if [ "$rewrite" = 1 ]; then
+  if [ -e "$expected" ] && cmp -s "$work/out" "$expected"; then
+    echo "$(basename "$expected") unchanged"
+  else
+    echo "rewriting $(basename "$expected"):"
+    diff -uN "$expected" "$work/out" --label "$(basename "$expected") (old)" --label "$(basename "$expected") (new)" || true
+    cp "$work/out" "$expected"
+  fi
+elif ! cmp -s "$work/out" "$expected"; then
   echo "transcript differs from $(basename "$expected"):"
   diff "$expected" "$work/out" | head -40 || true
   fail=1

@@ -1,0 +1,105 @@
+// node bench.mjs: the page's figures in headless chromium (QUELLON_SITE names
+// the site, QUELLON_BASELINE the folder of baseline.html). Prints them; no
+// figure here passes or fails anything.
+import { readdirSync, statSync } from "node:fs";
+import { extname, join } from "node:path";
+import { caption, cells, locks, openGame, sleep, trace, waitFor, withBrowser } from "./harness.mjs";
+import { serve } from "./serve.mjs";
+
+const runs = Number(process.env.QUELLON_BENCH_RUNS || 15);
+const median = (list) => [...list].sort((a, b) => a - b)[Math.floor(list.length / 2)];
+const kb = (bytes) => (bytes / 1024).toFixed(1);
+
+// The site's size.
+const files = readdirSync(process.env.QUELLON_SITE).map((f) => [f, statSync(join(process.env.QUELLON_SITE, f)).size]);
+const total = files.reduce((s, [, n]) => s + n, 0);
+const code = files.filter(([f]) => [".js", ".wasm"].includes(extname(f))).reduce((s, [, n]) => s + n, 0);
+console.log(`site: ${kb(total)} KB in ${files.length} files, of which JavaScript and WebAssembly ${kb(code)} KB`);
+for (const [f, n] of files) console.log(`  ${f.padEnd(22)} ${kb(n).padStart(7)} KB`);
+
+await withBrowser(async ({ browser, url }) => {
+  // Load to the first drawn window, the page and the baseline in turn.
+  const baseline = await serve(process.env.QUELLON_BASELINE);
+  const drawnAt = async (address) => {
+    const page = await browser.newPage();
+    await page.goto(address);
+    await page.waitForSelector("html[data-state=ready]");
+    const t = await page.evaluate(() => performance.getEntriesByName("quellon-drawn")[0].startTime);
+    await page.close();
+    return t;
+  };
+  const game = [], floor = [];
+  for (let i = 0; i < runs; ++i) {
+    game.push(await drawnAt(url));
+    floor.push(await drawnAt(baseline.url + "baseline.html"));
+  }
+  await baseline.close();
+  const g = median(game), f = median(floor);
+  console.log(`load to the first drawn window, median of ${runs}: page ${g.toFixed(1)} ms, baseline ${f.toFixed(1)} ms, ` +
+              `ratio ${(g / f).toFixed(2)}`);
+
+  // Idle: timer callbacks and animation frames while no piece falls.
+  const page = await openGame(browser, url, "seed=5");
+  await page.evaluate(() => {
+    window.counts = { timers: 0, frames: 0 };
+    const wrap = (name, key) => {
+      const original = window[name];
+      window[name] = (f, ...rest) => original((...a) => (++window.counts[key], f(...a)), ...rest);
+    };
+    wrap("setTimeout", "timers");
+    wrap("setInterval", "timers");
+    wrap("requestAnimationFrame", "frames");
+  });
+  await sleep(2000);
+  const idle = await page.evaluate(() => ({ ...window.counts }));
+  await page.keyboard.press("F2");
+  await page.keyboard.type("+");
+  await page.waitForSelector("#modal:not([hidden])");
+  await page.evaluate(() => (window.counts = { timers: 0, frames: 0 }));
+  await sleep(2000);
+  const paused = await page.evaluate(() => ({ ...window.counts }));
+  await page.keyboard.press("n");
+  console.log(`idle for 2 s before New: ${idle.timers} timer callbacks, ${idle.frames} animation frames; ` +
+              `2 s under the pause box: ${paused.timers} timer callbacks, ${paused.frames} animation frames`);
+
+  // Key to the board repainted: the frame after a turn shows it. (A sideways
+  // move only changes where the next drop step paints.)
+  await page.evaluate(() => {
+    window.repaints = [];
+    const board = document.getElementById("board").getContext("2d");
+    const snap = () => board.getImageData(0, 0, 268 * devicePixelRatio, 320 * devicePixelRatio).data.join();
+    window.addEventListener("keydown", (e) => {
+      if (e.key !== "6") return;
+      const before = snap(), t0 = performance.now();
+      requestAnimationFrame(() => window.repaints.push({ ms: performance.now() - t0, changed: snap() !== before }));
+    }, { capture: true });
+  });
+  await page.keyboard.press("F2");  // a new game: the piece starts at the top
+  for (let i = 0; i < 8; ++i) {
+    await page.keyboard.type("6");
+    await sleep(30);
+  }
+  const repaints = await page.evaluate(() => window.repaints);
+  console.log(`key to the board repainted: ${repaints.filter((r) => r.changed).length} of ${repaints.length} turns ` +
+              `shown in the first frame after the key, median ${median(repaints.map((r) => r.ms)).toFixed(1)} ms to that frame`);
+
+  // Fast drop: 18 rows from the key to the lock, each on an empty board.
+  const drops = [];
+  for (let i = 0; i < runs; ++i) {
+    await page.keyboard.type("-");
+    await page.keyboard.press("F2");
+    const before = await locks(page);
+    await page.keyboard.type("1");
+    await waitFor("the lock", async () => (await locks(page)) > before || (await page.$("#modal:not([hidden])")));
+    if (await page.$("#modal:not([hidden])")) break;
+    const events = await trace(page);
+    const key = events.filter((e) => e[1] === "key" && e[2] === 49).at(-1)[0];
+    const lock = events.filter((e) => e[1] === "tick" && e[3] === 2).at(-1)[0];
+    const rows = events.filter((e) => e[1] === "tick" && e[0] >= key).length;
+    drops.push({ ms: lock - key, rows });
+    await sleep(50);
+  }
+  console.log(`fast drop: ${drops.length} drops of ${drops.map((d) => d.rows).join("/")} ticks; key to lock median ` +
+              `${median(drops.map((d) => d.ms)).toFixed(1)} ms, slowest ${Math.max(...drops.map((d) => d.ms)).toFixed(1)} ms`);
+  await page.close();
+});

@@ -1,0 +1,230 @@
+// The page in the system's chromium, headless: a browser of its own for each
+// test, the site served on 127.0.0.1 for as long as the test runs, and the
+// helpers that read the window from screenshots.
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import puppeteer from "puppeteer-core";
+import { serve } from "./serve.mjs";
+
+export const site = process.env.QUELLON_SITE;
+export const nativeSim = process.env.QUELLON_NATIVE_SIM;
+const chromium = process.env.QUELLON_CHROMIUM || "/usr/bin/chromium";
+
+export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+export function scratch() {
+  return mkdtempSync(join(tmpdir(), "quellon-web-"));
+}
+
+// Runs body(context) and always stops the browser and the server.
+export async function withBrowser(body) {
+  const server = await serve(site);
+  const profile = scratch();
+  const browser = await puppeteer.launch({
+    executablePath: chromium,
+    headless: true,
+    userDataDir: profile,
+    args: ["--no-sandbox", "--disable-background-timer-throttling", "--disable-renderer-backgrounding",
+           "--disable-backgrounding-occluded-windows", "--autoplay-policy=no-user-gesture-required"],
+  });
+  try {
+    await body({ browser, url: server.url, profile });
+  } finally {
+    await browser.close();
+    await server.close();
+    rmSync(profile, { recursive: true, force: true });
+  }
+}
+
+// A tab with the game, ready: its window drawn. ratio: the device pixel ratio.
+export async function openGame(browser, url, query = "", ratio = 1) {
+  const page = await browser.newPage();
+  await page.setViewport({ width: 640, height: 560, deviceScaleFactor: ratio });
+  const errors = [];
+  page.on("pageerror", (e) => errors.push(e.message));
+  page.on("console", (m) => {
+    if (m.type() === "error") errors.push(m.text());
+  });
+  page.errors = errors;
+  await page.goto(`${url}?trace${query ? "&" + query : ""}`);
+  await page.waitForSelector("html[data-state=ready]", { timeout: 20000 });
+  return page;
+}
+
+export async function waitFor(what, check, timeout = 10000) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await sleep(5);
+  }
+}
+
+export const trace = (page) => page.evaluate(() => window.quellonTrace);
+export const locks = async (page) => (await trace(page)).filter((e) => e[1] === "tick" && e[3] === 2).length;
+// A caption once the event under way (a box's answer, say) has been handled.
+export const caption = async (page, id) => {
+  await page.waitForFunction(() => window.quellonSettled(), { timeout: 10000 });
+  return page.$eval(`#${id}`, (e) => e.textContent);
+};
+export const dialog = (page) =>
+  page.evaluate(() => {
+    const d = document.querySelector("#modal:not([hidden]) .dialog");
+    return d && { title: d.querySelector(".caption").textContent, text: d.querySelector(".text")?.textContent ?? null,
+                  buttons: [...d.querySelectorAll("button")].map((b) => b.textContent) };
+  });
+// game.dat as the page keeps it, straight from the browser's database, and
+// a write to it as another tab of the game makes one.
+const database = () => new Promise((resolve, reject) => {
+  const request = indexedDB.open("quellon", 1);
+  request.onupgradeneeded = () => request.result.createObjectStore("files");
+  request.onsuccess = () => resolve(request.result);
+  request.onerror = () => reject(request.error);
+});
+export const stored = async (page) => {
+  const bytes = await page.evaluate(async (open) => {
+    const db = await eval(open)();
+    const value = await new Promise((resolve, reject) => {
+      const request = db.transaction("files").objectStore("files").get("game.dat");
+      request.onsuccess = () => resolve(request.result);
+      request.onerror = () => reject(request.error);
+    });
+    db.close();
+    return value === undefined ? null : [...new Uint8Array(value)];
+  }, database.toString());
+  return bytes === null ? null : Buffer.from(bytes);
+};
+export const store = (page, text) =>
+  page.evaluate(async (open, bytes) => {
+    const db = await eval(open)();
+    await new Promise((resolve, reject) => {
+      const t = db.transaction("files", "readwrite");
+      t.objectStore("files").put(new Uint8Array(bytes), "game.dat");
+      t.oncomplete = resolve;
+      t.onerror = () => reject(t.error);
+    });
+    db.close();
+  }, database.toString(), [...Buffer.from(text)]);
+
+export async function chooseMenu(page, menu, ...path) {
+  await page.click(`.menu[data-menu=${menu}] > .title`);
+  for (const id of path.slice(0, -1)) await page.hover(`#${id}`);
+  await page.click(`#${path.at(-1)}`);
+}
+
+// The pixels of an element's box as the screen shows them, decoded by the
+// browser itself from a PNG screenshot, in CSS pixels times the ratio.
+export async function shot(page, selector) {
+  const element = await page.$(selector);
+  const png = await element.screenshot({ encoding: "base64" });
+  const decoded = await page.evaluate(async (data) => {
+    const image = new Image();
+    image.src = `data:image/png;base64,${data}`;
+    await image.decode();
+    const c = new OffscreenCanvas(image.width, image.height);
+    const g = c.getContext("2d");
+    g.drawImage(image, 0, 0);
+    return { width: image.width, height: image.height, data: [...g.getImageData(0, 0, image.width, image.height).data] };
+  }, png);
+  return {
+    ...decoded,
+    at(x, y) {
+      const i = 4 * (y * decoded.width + x);
+      return [decoded.data[i], decoded.data[i + 1], decoded.data[i + 2]];
+    },
+  };
+}
+
+const hex = ([r, g, b]) => "#" + [r, g, b].map((v) => v.toString(16).padStart(2, "0")).join("");
+export const colourName = (rgb) =>
+  ({ "#efefef": "face", "#ff0000": "red", "#c0c0c0": "grey", "#000000": "black" })[hex(rgb)] ?? hex(rgb);
+
+// The colour at the middle of every board and preview cell.
+export async function cells(page) {
+  const p = await shot(page, "#client");
+  const scale = p.width / 268;
+  const middle = (x, y) => colourName(p.at(Math.floor((x + 8.5) * scale), Math.floor((y + 8.5) * scale)));
+  const board = [];
+  for (let i = 0; i < 220; ++i) board.push(middle(16 * (i % 11), 16 * Math.floor(i / 11)));
+  const preview = [];
+  for (let i = 0; i < 12; ++i) preview.push(middle(192 + 16 * (i % 4), 16 * Math.floor(i / 4)));
+  return { board, preview };
+}
+
+// The desktop's quellon-sim (the same load step and store as the desktop
+// window) on a folder: its transcript.
+export function desktop(dir, script, seed = 1) {
+  writeFileSync(join(dir, "script"), script.join("\n") + "\n");
+  try {
+    return execFileSync(nativeSim, ["--dir", dir, "--seed", String(seed), join(dir, "script")], { encoding: "utf8" });
+  } catch (e) {
+    if (e.status === 3) return e.stdout;  // stopped at a box, as the script meant
+    throw e;
+  }
+}
+export const desktopRecord = (dir) => {
+  const out = desktop(dir, ["show"]);
+  const field = (name) => JSON.parse(out.match(new RegExp(`^${name} (".*")$`, "m"))[1]);
+  return { best: field("best"), name: field("name") };
+};
+export const readBytes = (file) => readFileSync(file);
+
+// A game of seed 3 at level 1 that clears one row and then tops out with a
+// new best score of 10: the keys for each piece, typed as it enters.
+export const recordSeed = 3;
+export const recordPlan = ["664444441", "41", "4444441", "51", "1", "6555551", "666555551",
+                           "1", "1", "1", "1", "1", "1", "1", "1", "1", "1", "1", "1"];
+
+export function desktopScript(plan, name, answer) {
+  const lines = [`name ${name}`, `answer ${answer}`, "level 1", "new"];
+  for (const keys of plan) lines.push(`type ${keys}`, "land");
+  return lines;
+}
+
+// Plays plan in the page: each piece's keys as soon as it has entered.
+export async function playPlan(page, plan) {
+  await chooseMenu(page, "conGame", "mnuspeed", "mnule1");
+  await page.keyboard.press("F2");
+  for (let piece = 0; piece < plan.length; ++piece) {
+    await waitFor(`piece ${piece + 1}`, async () => (await locks(page)) === piece);
+    await page.keyboard.type(plan[piece]);
+    if (piece === plan.length - 1) break;
+    await waitFor(`piece ${piece + 1} to lock`, async () => (await locks(page)) > piece || (await dialog(page)));
+    if (await dialog(page)) throw new Error(`a box opened after piece ${piece + 1}: ${JSON.stringify(await dialog(page))}`);
+  }
+}
+
+let failures = 0;
+export function check(condition, message) {
+  if (!condition) {
+    failures += 1;
+    console.error(`FAIL: ${message}`);
+  }
+}
+export function equal(actual, expected, message) {
+  const a = JSON.stringify(actual), e = JSON.stringify(expected);
+  check(a === e, `${message}: got ${a}, expected ${e}`);
+}
+
+// Runs the named test of a table: { name: async () => ... }.
+export async function main(tests) {
+  const name = process.argv[2];
+  if (!tests[name]) {
+    console.error(`usage: node ${process.argv[1]} ${Object.keys(tests).join("|")}`);
+    process.exit(2);
+  }
+  if (!site) {
+    console.error("QUELLON_SITE names the site folder");
+    process.exit(2);
+  }
+  try {
+    await tests[name]();
+  } catch (e) {
+    failures += 1;
+    console.error(`FAIL: ${e.stack ?? e}`);
+  }
+  process.exit(failures ? 1 : 0);
+}

@@ -1,0 +1,355 @@
+// node page_test.mjs NAME: one test of the page in headless chromium.
+import { mkdirSync, readdirSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import {
+  caption, cells, check, chooseMenu, desktop, desktopRecord, desktopScript, dialog, equal, locks, main, openGame,
+  playPlan, readBytes, recordPlan, recordSeed, scratch, shot, sleep, store, stored, trace, waitFor, withBrowser, colourName,
+} from "./harness.mjs";
+
+const count = (list, what) => list.filter((c) => c === what).length;
+
+const tests = {
+  // The window at the desktop's positions, at one and at two device pixels
+  // per CSS pixel, with lines that are one device pixel line of pure black.
+  async layout() {
+    for (const ratio of [1, 2]) {
+      await withBrowser(async ({ browser, url }) => {
+        const page = await openGame(browser, url, "", ratio);
+        const p = await shot(page, "#client");
+        equal([p.width, p.height], [268 * ratio, 320 * ratio], `client area at ratio ${ratio}`);
+        const at = (x, y) => colourName(p.at(Math.floor(x * ratio), Math.floor(y * ratio)));
+        const line = (x, y) => colourName(p.at(x, y));
+        // Board and preview: black lines every 16 px, face colour between; cells 1, 8 and 19 light grey.
+        const { board, preview } = await cells(page);
+        equal(count(board, "face"), 217, `face-coloured board cells at ratio ${ratio}`);
+        equal([board[1], board[8], board[19]], ["grey", "grey", "grey"], "the three light grey cells");
+        equal(count(preview, "face"), 12, "face-coloured preview cells");
+        for (const x of [0, 16, 80, 176]) equal(at(x, 100.5), "black", `board line at x ${x}`);
+        for (const y of [0, 16, 160, 304]) equal(at(100.5, y), "black", `board line at y ${y}`);
+        equal(at(176 + 1, 100.5), "face", "right of the board's last line");
+        equal(at(100.5, 320 - 0.5), "face", "below the board's last line");
+        for (const x of [192, 208, 256]) equal(at(x, 40.5), "black", `preview line at x ${x}`);
+        equal(at(200.5, 48 + 1), "face", "below the preview");
+        // A line is exactly `ratio` device pixels wide, with nothing blurred beside it.
+        const lineWidth = [...Array(16 * ratio).keys()].filter((dx) => line(16 * ratio + dx, Math.floor(100.5 * ratio)) === "black").length;
+        equal(lineWidth, ratio, `device pixels across a grid line at ratio ${ratio}`);
+        const blurred = [...Array(268 * ratio).keys()].filter(
+          (x) => !["black", "face", "grey"].includes(line(x, Math.floor(100.5 * ratio))) && x < 177 * ratio).length;
+        equal(blurred, 0, `blurred pixels across the board at ratio ${ratio}`);
+        // Frames and the score box at their places.
+        const frameLine = (x, y) => p.at(Math.floor(x * ratio), Math.floor(y * ratio)).join() === "165,165,165";
+        for (const top of [80, 128]) {
+          check(frameLine(184, top + 20) && frameLine(264, top + 20), `frame at ${top}: its sides at x 184 and 264`);
+          check(frameLine(230, top + 40) && frameLine(230, top + 6), `frame at ${top}: its top at ${top + 6}, bottom at ${top + 40}`);
+        }
+        for (const [x, y] of [[184, 300], [256, 300], [220, 288], [220, 312]]) {
+          equal(at(x, y), "black", `score box border at ${x},${y}`);
+        }
+        equal(at(220, 295), "face", "inside the score box");
+        // The captions and the menu bar.
+        equal(await page.$$eval(".legend", (l) => l.map((e) => e.textContent)), ["最高分", "姓名"], "frame captions");
+        equal(await caption(page, "Label2"), "0", "score");
+        equal(await caption(page, "Label4"), "0", "best score");
+        equal(await page.$eval(".titlebar .caption", (e) => e.textContent), "Quellon", "window caption");
+        const menu = await page.evaluate(() => [...document.querySelectorAll(".menu")].map((m) => {
+          const r = m.querySelector(".title").getBoundingClientRect();
+          const w = document.querySelector("#client").getBoundingClientRect();
+          return [m.querySelector(".title").textContent, Math.round(w.top - r.bottom) >= 0, r.left >= w.left];
+        }));
+        equal(menu, [["Game", true, true], ["Help", true, true]], "menu bar above the client area");
+        const bar = await shot(page, "#menubar");
+        const ink = (x0, x1) => [...Array((x1 - x0) * ratio).keys()].some((dx) =>
+          [...Array(bar.height).keys()].some((y) => bar.at(x0 * ratio + dx, y)[0] < 100));
+        const titles = await page.$$eval(".menu > .title", (t) => t.map((e) => {
+          const r = e.getBoundingClientRect(), b = document.querySelector("#menubar").getBoundingClientRect();
+          return [Math.round(r.left - b.left), Math.round(r.right - b.left)];
+        }));
+        check(titles.every(([a, b]) => ink(a, b)), "the menu titles are drawn in the menu bar");
+        const items = await page.$$eval(".item", (l) => l.map((e) => e.id + ":" + e.firstElementChild.textContent +
+                                                             (e.querySelector(":scope > .shortcut")?.textContent ?? "")));
+        equal(items, ["conNew:NewF2", "mnuspeed:Speed", "mnule1:level1", "mnule2:level2",
+                      "mnule3:level3", "mnule4:level4", "conQuit:QuitF3", "cnoAbout:About", "mnuKey:Key"], "menu items");
+        equal(page.errors, [], "page errors");
+      });
+    }
+  },
+
+  // F2 brings a piece and its successor; "1" drops it to the floor at once;
+  // nothing ticks while nothing falls.
+  async play() {
+    await withBrowser(async ({ browser, url }) => {
+      const page = await openGame(browser, url, "seed=5");
+      await page.evaluate(() => {
+        window.wakeUps = 0;
+        const original = window.setTimeout;
+        window.setTimeout = (...a) => (++window.wakeUps, original(...a));
+        window.frames = 0;
+        const raf = window.requestAnimationFrame;
+        window.requestAnimationFrame = (...a) => (++window.frames, raf(...a));
+      });
+      await sleep(400);
+      equal(await page.evaluate(() => [window.wakeUps, window.frames]), [0, 0], "timers and frames while idle");
+      await page.keyboard.press("F2");
+      let c = await cells(page);
+      equal([count(c.board, "red"), count(c.preview, "red")], [4, 4], "red cells on the board and in the preview after F2");
+
+      const wakeUpsBefore = await page.evaluate(() => window.wakeUps);
+      await page.keyboard.type("1");
+      await waitFor("the lock", async () => (await locks(page)) === 1);
+      const wakeUps = (await page.evaluate(() => window.wakeUps)) - wakeUpsBefore;
+      const events = await trace(page);
+      const key = events.find((e) => e[1] === "key" && e[2] === 49)[0];
+      const ticks = events.filter((e) => e[1] === "tick" && e[0] >= key);
+      const lock = ticks.find((e) => e[3] === 2);
+      check(ticks.every((e) => e[4] <= e[0] + 0.01), "no tick ran before it was due");
+      // The browser wakes a timer every 4 ms at best, so a 1 ms drop only
+      // keeps its pace when a wake-up runs every tick that has come due. How
+      // fast it is, is the benchmark's to say.
+      const dropTicks = ticks.filter((e) => e[0] <= lock[0]).length;
+      check(wakeUps < dropTicks, `the fast drop caught up: ${dropTicks} ticks in ${wakeUps} wake-ups`);
+      c = await cells(page);
+      const bottom = c.board.slice(18 * 11).map((x, i) => (x === "red" ? i : -1)).filter((i) => i >= 0);
+      check(bottom.length >= 3 && bottom.every((i) => i >= 0), `the piece locked on the floor: rows 18 and 19 hold ${bottom.length} red cells`);
+      equal(count(c.board, "red"), 8, "the locked piece and the next one");
+
+      // Typed characters reach the engine from the keypad and the main keys,
+      // repeats included; keys that type nothing do not.
+      const typedKeys = async (act) => {
+        const before = (await trace(page)).length;
+        await act();
+        return (await trace(page)).slice(before).filter((e) => e[1] === "key").map((e) => String.fromCodePoint(e[2]));
+      };
+      const keyCases = [
+        // With Num Lock on, as the keypad's digits type them.
+        ["keypad 4", async () => {
+          const cdp = await page.createCDPSession();
+          const key = { key: "4", code: "Numpad4", windowsVirtualKeyCode: 100, location: 3 };
+          await cdp.send("Input.dispatchKeyEvent", { type: "keyDown", text: "4", ...key });
+          await cdp.send("Input.dispatchKeyEvent", { type: "keyUp", ...key });
+          await cdp.detach();
+        }, ["4"]],
+        ["keypad +, answered", async () => {
+          await page.keyboard.press("NumpadAdd");
+          await waitFor("the pause box", () => dialog(page));
+          await page.keyboard.press("n");
+        }, ["+"]],
+        ["a held 6, repeating", async () => {
+          await page.keyboard.down("6");
+          await page.keyboard.down("6");
+          await page.keyboard.up("6");
+        }, ["6", "6"]],
+        ["Shift, arrows, Enter, Ctrl+5", async () => {
+          for (const k of ["Shift", "ArrowLeft", "Enter", "Tab"]) await page.keyboard.press(k);
+          await page.keyboard.down("Control");
+          await page.keyboard.press("5");
+          await page.keyboard.up("Control");
+        }, []],
+      ];
+      for (const [what, act, expected] of keyCases) equal(await typedKeys(act), expected, `typed: ${what}`);
+
+      // Quit ends the program; the page says so and starts it again.
+      await page.keyboard.press("F3");
+      await page.waitForSelector("#ended:not([hidden])");
+      check(await page.$eval("#window", (w) => w.hidden), "the window is gone after Quit");
+      const after = await page.evaluate(() => window.wakeUps);
+      await sleep(300);
+      equal(await page.evaluate(() => window.wakeUps), after, "no timer after the end");
+      await Promise.all([page.waitForNavigation(), page.click("#again")]);
+      await page.waitForSelector("html[data-state=ready]");
+      equal(await page.$eval("#window", (w) => w.hidden), false, "the window again after Start");
+      equal(page.errors, [], "page errors");
+    });
+  },
+
+  // "+" holds the game in its box: no tick and no typed character reaches the
+  // engine until Yes or No; other keys leave the box open.
+  async pause() {
+    await withBrowser(async ({ browser, url }) => {
+      const page = await openGame(browser, url, "seed=5");
+      await page.keyboard.press("F2");
+      await page.keyboard.type("+");
+      await waitFor("the pause box", () => dialog(page));
+      equal(await dialog(page), { title: "提示", text: "  暂停....", buttons: ["Yes", "No"] }, "the pause box");
+      const before = await cells(page);
+      const ticksBefore = (await trace(page)).filter((e) => e[1] === "tick").length;
+      await page.keyboard.type("4451x");
+      await page.keyboard.press("F2");
+      await page.click("#client").catch(() => {});
+      await sleep(800);  // more than two drop periods
+      check(await dialog(page), "the pause box stays open for other keys");
+      equal((await trace(page)).filter((e) => e[1] === "tick").length, ticksBefore, "ticks under the box");
+      equal(await cells(page), before, "the board under the box");
+      await page.keyboard.press("y");
+      await waitFor("the box to close", async () => !(await dialog(page)));
+      await waitFor("the piece to fall again", async () => JSON.stringify(await cells(page)) !== JSON.stringify(before));
+      const after = await cells(page);
+      const column = (b) => b.findIndex((x) => x === "red") % 11;
+      equal(column(after.board), column(before.board), "the keys typed under the box did not move the piece");
+
+      // The About and Key boxes: OK only, and Escape answers them.
+      await chooseMenu(page, "conHelp", "mnuKey");
+      equal(await dialog(page), { title: "帮助", text: "小键盘4----左\n小键盘5----右\n小键盘6----变换\n小键盘1----快速下移\n小键盘“+”----暂停\n小键盘“-”----重玩", buttons: ["OK"] }, "the key box");
+      check(await page.$("#modal .info-icon"), "the key box has the information icon");
+      await page.keyboard.press("Escape");
+      await chooseMenu(page, "conHelp", "cnoAbout");
+      const about = await dialog(page);
+      check(about.title === "信息" && about.text.startsWith("Quellon.ver 1.0\n\n"), `the About box: ${JSON.stringify(about)}`);
+      await page.keyboard.press("Enter");
+      check(!(await dialog(page)), "Enter answers the About box");
+      equal(page.errors, [], "page errors");
+    });
+  },
+
+  // A record in the page: the name box, the very bytes the desktop writes
+  // for the same game, the record after a reload; its file read by the
+  // desktop, and the desktop's file loaded back into the page.
+  async record() {
+    const name = '测试 a"b';
+    const desk = scratch();
+    desktop(desk, desktopScript(recordPlan, name, "no"), recordSeed);
+    const expected = readBytes(join(desk, "game.dat"));
+    await withBrowser(async ({ browser, url, profile }) => {
+      const page = await openGame(browser, url, `seed=${recordSeed}`);
+      await playPlan(page, recordPlan);
+      await waitFor("the name box", () => dialog(page), 20000);
+      equal((await dialog(page)).buttons, ["OK", "Cancel"], "the name box's buttons");
+      await page.keyboard.type(name);
+      await page.keyboard.press("Enter");
+      await waitFor("the lose question", async () => (await dialog(page))?.title === "Question");
+      equal(await dialog(page), { title: "Question", text: "    lose!   Once more?", buttons: ["Yes", "No"] }, "the lose question");
+      equal(await stored(page), expected, "the stored bytes against the desktop's file");
+      const sounds = (await trace(page)).filter((e) => e[1] === "sound").map((e) => e[2]);
+      equal(sounds, ["fire.wav", "applause.wav"], "the sounds of the row and of the record");
+      await page.keyboard.press("y");
+      await waitFor("the rebuilt window", async () => !(await dialog(page)));
+      equal([await caption(page, "Label4"), await caption(page, "Label5")], ["10", "测试 ab"], "the record after Yes");
+
+      await page.reload();
+      await page.waitForSelector("html[data-state=ready]");
+      equal([await caption(page, "Label4"), await caption(page, "Label5")], ["10", "测试 ab"], "the record after a reload");
+
+      // Download, and the desktop reads the very file.
+      const downloads = join(profile, "downloads");
+      mkdirSync(downloads);
+      const cdp = await page.createCDPSession();
+      await cdp.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: downloads });
+      await page.click("#download");
+      await waitFor("the download", () => readdirSync(downloads).includes("game.dat"));
+      await waitFor("the whole download", () => readBytes(join(downloads, "game.dat")).length === expected.length);
+      equal(readBytes(join(downloads, "game.dat")), expected, "the downloaded bytes");
+      equal(desktopRecord(downloads), { best: "10", name: "测试 ab" }, "the desktop's reading of the download");
+
+      // And back: the desktop's own record, loaded from a file.
+      const back = scratch();
+      writeFileSync(join(back, "game.dat"), "70,\"桌面 desk\"\r\n");
+      const input = await page.$("#load");
+      await input.uploadFile(join(back, "game.dat"));
+      await waitFor("the load", async () => (await stored(page))?.toString() === "70,\"桌面 desk\"\r\n");
+      await page.reload();
+      await page.waitForSelector("html[data-state=ready]");
+      equal([await caption(page, "Label4"), await caption(page, "Label5")], ["70", "桌面 desk"], "the desktop's record in the page");
+      equal(page.errors, [], "page errors");
+    });
+  },
+
+  // Two tabs: the one that saves a lower score leaves the other's record in
+  // place, shows its own labels until its restart, and the record after it.
+  async tabs() {
+    await withBrowser(async ({ browser, url }) => {
+      const low = await openGame(browser, url, "seed=4");
+      const high = await openGame(browser, url, `seed=${recordSeed}`);
+      await high.bringToFront();
+      await playPlan(high, recordPlan);
+      await waitFor("the name box", () => dialog(high), 20000);
+      await high.keyboard.type("high");
+      await high.keyboard.press("Enter");
+      await waitFor("the lose question", () => dialog(high));
+      const record = await stored(high);
+      equal(record?.toString(), "10,\"high\"\r\n", "the first tab's record");
+
+      await low.bringToFront();
+      await low.keyboard.press("F2");
+      for (let piece = 0; !(await dialog(low)); ++piece) {
+        check(piece < 40, "the second tab's game ends");
+        if (piece >= 40) return;
+        await low.keyboard.type("1");
+        await waitFor("a lock or the box", async () => (await locks(low)) > piece || (await dialog(low)));
+      }
+      equal((await dialog(low)).title, "Question", "the second tab ends without a record");
+      equal(await stored(low), record, "the record after the lower save");
+      equal(await caption(low, "Label4"), "0", "the second tab's own best score until its restart");
+      await low.keyboard.press("y");
+      await waitFor("the restart", async () => !(await dialog(low)));
+      equal([await caption(low, "Label4"), await caption(low, "Label5")], ["10", "high"], "the record after the restart");
+      equal([...high.errors, ...low.errors], [], "page errors");
+    });
+  },
+
+  // A save waits for another tab's hold on game.dat and then compares with
+  // what that tab wrote meanwhile, not with what it read before.
+  async lock() {
+    await withBrowser(async ({ browser, url }) => {
+      const other = await openGame(browser, url);
+      const saver = await openGame(browser, url, `seed=${recordSeed}`);
+      await playPlan(saver, recordPlan);
+      await waitFor("the name box", () => dialog(saver), 20000);
+      await saver.keyboard.type("late");
+      await other.evaluate(() => new Promise((held) => {
+        navigator.locks.request("quellon/game.dat", () => new Promise((release) => {
+          window.releaseGameDat = release;
+          held();
+        }));
+      }));
+      await saver.bringToFront();
+      await saver.keyboard.press("Enter");
+      await sleep(300);
+      equal(await dialog(saver), null, "no lose question while the other tab holds game.dat");
+      await store(other, "20,\"held\"\r\n");
+      await other.evaluate(() => window.releaseGameDat());
+      await waitFor("the lose question", async () => (await dialog(saver))?.title === "Question");
+      equal((await stored(saver))?.toString(), "20,\"held\"\r\n", "the other tab's higher record after the save");
+      await saver.keyboard.press("y");
+      await waitFor("the restart", async () => !(await dialog(saver)));
+      equal([await caption(saver, "Label4"), await caption(saver, "Label5")], ["20", "held"], "the record after the restart");
+      equal([...saver.errors, ...other.errors], [], "page errors");
+    });
+  },
+
+  // Files of every kind, loaded into the page, read as the desktop reads
+  // them; one too big for a game.dat leaves the record alone.
+  async files() {
+    const cases = [
+      ["utf8", Buffer.from("120,\"abc\"\r\n")],
+      ["gb18030", Buffer.from([0x38, 0x30, 0x2c, 0x22, 0xb2, 0xe2, 0xca, 0xd4, 0x22, 0x0d, 0x0a])],
+      ["invalid in both", Buffer.from([0x35, 0x2c, 0x22, 0x81, 0x20, 0xff, 0x22])],
+      ["score only", Buffer.from("80\r\n")],
+      ["not a score", Buffer.from("\" 120 \",\"x\"")],
+      ["too big a score", Buffer.from("2147483648,\"big\"\r\n")],
+      ["empty", Buffer.alloc(0)],
+      ["lone CRs and quotes", Buffer.from("9,ab\"c\rnext")],
+    ];
+    await withBrowser(async ({ browser, url }) => {
+      const page = await openGame(browser, url);
+      for (const [what, bytes] of cases) {
+        const dir = scratch();
+        writeFileSync(join(dir, "game.dat"), bytes);
+        await (await page.$("#load")).uploadFile(join(dir, "game.dat"));
+        await waitFor(`the load of ${what}`, async () => (await stored(page))?.equals(bytes));
+        await page.reload();
+        await page.waitForSelector("html[data-state=ready]");
+        const shown = { best: await caption(page, "Label4"), name: await caption(page, "Label5") };
+        equal(shown, desktopRecord(dir), `${what}: the page against the desktop`);
+      }
+      const dir = scratch();
+      const big = Buffer.alloc((1 << 20) + 1, 0x31);
+      writeFileSync(join(dir, "game.dat"), big);
+      const before = await stored(page);
+      await (await page.$("#load")).uploadFile(join(dir, "game.dat"));
+      await waitFor("the refusal", async () => /too big/.test(await caption(page, "status")));
+      equal(await stored(page), before, "a file too big leaves the stored record alone");
+      equal(page.errors, [], "page errors");
+    });
+  },
+};
+
+await main(tests);

@@ -1,0 +1,658 @@
+// Quellon in a web page. The engine is the desktop's, compiled to WebAssembly
+// (quellon.js); this is the page's side of the seam: the window and its
+// menus, the boxes, the drop timers, the sounds and game.dat's storage.
+import createQuellon from "./quellon.js";
+
+const kBoardCells = 220;
+const kPreviewCells = 12;
+const kDropTimers = 19;
+const Menu = { New: 0, Quit: 5, Close: 8 };
+const Answer = { Ok: 1, Yes: 6, No: 7 };
+const kPitch = 16;  // cells are 17 px wide at a 16 px pitch: neighbours share a border line
+const kCell = 17;
+const kPreviewLeft = 192;
+const kClientWidth = 268;
+const kClientHeight = 320;
+const kFileKey = "game.dat";          // in the object store "files" of the database "quellon"
+const kLockName = "quellon/game.dat";
+const kLargestFile = 1 << 20;  // game.dat is one short line
+
+const $ = (id) => document.getElementById(id);
+const params = new URLSearchParams(location.search);
+
+// ?trace: a list of what happened and when, for the tests and the benchmark.
+const trace = params.has("trace") ? (window.quellonTrace = []) : null;
+const note = (...what) => trace?.push([performance.now(), ...what]);
+
+let engine = null;
+let busy = false;       // an engine call is running; a box may be holding it
+let boxOpened = false;  // the running call opened a box
+let ended = false;
+// For the tests: no event is being handled, or the one under way waits for
+// an open box (which drew the window as it opened), so the window is current.
+if (trace) window.quellonSettled = () => !busy || !$("modal").hidden;
+
+// ---- game.dat: its exact bytes in the browser's IndexedDB, which, unlike
+// localStorage, shows every tab what another committed before.
+
+const storage = {
+  db: null,
+  first: null,
+  warned: false,
+  release: () => {},
+
+  open() {
+    this.db ??= new Promise((resolve, reject) => {
+      const request = indexedDB.open("quellon", 1);
+      request.onupgradeneeded = () => request.result.createObjectStore("files");
+      request.onsuccess = () => resolve(request.result);
+      request.onerror = () => reject(request.error);
+    });
+    return this.db;
+  },
+
+  // The load step's read. The first one, at the program's start, was begun
+  // while the engine loaded.
+  load() {
+    const first = this.first;
+    this.first = null;
+    return first ?? this.read();
+  },
+
+  async read() {
+    try {
+      const db = await this.open();
+      return await new Promise((resolve, reject) => {
+        const request = db.transaction("files").objectStore("files").get(kFileKey);
+        request.onsuccess = () => resolve(request.result === undefined ? null : new Uint8Array(request.result));
+        request.onerror = () => reject(request.error);
+      });
+    } catch (e) {
+      if (!this.warned) console.error(`Quellon: cannot read game.dat from the browser's storage: ${e?.message}`);
+      this.warned = true;
+      return null;
+    }
+  },
+
+  async write(bytes) {
+    try {
+      const db = await this.open();
+      await new Promise((resolve, reject) => {
+        const t = db.transaction("files", "readwrite");
+        t.objectStore("files").put(bytes, kFileKey);
+        t.oncomplete = resolve;
+        t.onerror = t.onabort = () => reject(t.error);
+      });
+      return true;
+    } catch (e) {
+      console.error(`Quellon: cannot write game.dat to the browser's storage: ${e?.message}`);
+      return false;
+    }
+  },
+
+  // Two tabs of the game save one at a time: each reads, compares and writes
+  // under the same lock, and lets it go only once its write is committed.
+  lockAndRead() {
+    if (!navigator.locks) {
+      console.warn("Quellon: this browser cannot lock game.dat; two tabs saving at once may lose a record");
+      this.release = () => {};
+      return this.read();
+    }
+    return new Promise((resolve) => {
+      let granted = false;
+      navigator.locks.request(kLockName, () => new Promise((unlock) => {
+        granted = true;
+        this.release = unlock;
+        resolve(this.read());
+      })).catch((e) => {
+        if (granted) return;
+        // A page that may not take locks (an opaque origin) saves unlocked
+        // rather than never.
+        console.warn(`Quellon: saving game.dat without a lock: ${e.message}`);
+        this.release = () => {};
+        resolve(this.read());
+      });
+    });
+  },
+
+  async writeAndUnlock(bytes) {
+    const ok = bytes === null || (await this.write(bytes));
+    const release = this.release;
+    this.release = () => {};
+    release();
+    return ok;
+  },
+
+  async replace(bytes) {
+    await this.lockAndRead();
+    return this.writeAndUnlock(bytes);
+  },
+};
+
+// ---- Sounds: one voice; a new sound cuts off the one playing.
+
+const sound = {
+  context: null,
+  buffers: new Map(),
+  voice: null,
+  warned: false,
+
+  // Browsers start audio only after a gesture: the first key or click.
+  start() {
+    if (this.context) {
+      if (this.context.state !== "running") this.context.resume().catch(() => {});
+      return;
+    }
+    try {
+      this.context = new AudioContext();
+    } catch {
+      return;
+    }
+    for (const name of ["fire.wav", "applause.wav"]) {
+      fetch(name)
+        .then((response) => (response.ok ? response.arrayBuffer() : Promise.reject(new Error(response.status))))
+        .then((data) => this.context.decodeAudioData(data))
+        .then((buffer) => this.buffers.set(name, buffer))
+        .catch(() => {});  // a missing or unplayable file stays silent
+    }
+  },
+
+  play(name) {
+    note("sound", name);
+    if (!this.context || this.context.state !== "running") {
+      if (!this.warned) console.info("Quellon: the browser lets the page play sound only after a key; silent until then.");
+      this.warned = true;
+      return;
+    }
+    const buffer = this.buffers.get(name);
+    if (!buffer) return;
+    try {
+      this.voice?.stop();
+    } catch {}
+    this.voice = this.context.createBufferSource();
+    this.voice.buffer = buffer;
+    this.voice.connect(this.context.destination);
+    this.voice.start();
+  },
+};
+
+// ---- The board: cells on a canvas with crisp lines at any pixel ratio.
+
+const canvas = $("board");
+const paint = canvas.getContext("2d", { alpha: false });
+let ratio = 0;
+let shown = new Uint8Array(kBoardCells + kPreviewCells).fill(255);
+const faceColour = "#efefef";  // page.css's --face; reading it back would cost a style pass at start
+const cellColours = [faceColour, "#ff0000", "#c0c0c0"];
+
+function fitCanvas() {
+  ratio = window.devicePixelRatio || 1;
+  canvas.width = Math.round(kClientWidth * ratio);
+  canvas.height = Math.round(kClientHeight * ratio);
+  paint.fillStyle = faceColour;
+  paint.fillRect(0, 0, canvas.width, canvas.height);
+  shown.fill(255);
+  matchMedia(`(resolution: ${ratio}dppx)`).addEventListener("change", () => {
+    fitCanvas();
+    draw();
+  }, { once: true });
+}
+
+function paintCell(x, y, colour) {
+  const at = (v) => Math.round(v * ratio);
+  const x0 = at(x), y0 = at(y), x1 = at(x + kCell), y1 = at(y + kCell);
+  const line = Math.max(1, Math.round(ratio));
+  paint.fillStyle = "#000";
+  paint.fillRect(x0, y0, x1 - x0, y1 - y0);
+  paint.fillStyle = cellColours[colour];
+  paint.fillRect(x0 + line, y0 + line, x1 - x0 - 2 * line, y1 - y0 - 2 * line);
+}
+
+function setCaption(id, text) {
+  const label = $(id);
+  if (label.textContent !== text) label.textContent = text;  // plain text, never markup
+}
+
+function draw() {
+  if (!engine || ended) return;
+  const at = engine._quellon_colours();
+  const colours = engine.HEAPU8.subarray(at, at + kBoardCells + kPreviewCells);
+  for (let i = 0; i < kBoardCells + kPreviewCells; ++i) {
+    if (shown[i] === colours[i]) continue;
+    shown[i] = colours[i];
+    if (i < kBoardCells) {
+      paintCell(kPitch * (i % 11), kPitch * Math.floor(i / 11), colours[i]);
+    } else {
+      const p = i - kBoardCells;
+      paintCell(kPreviewLeft + kPitch * (p % 4), kPitch * Math.floor(p / 4), colours[i]);
+    }
+  }
+  setCaption("Label2", engine.UTF8ToString(engine._quellon_caption(0)));
+  setCaption("Label4", engine.UTF8ToString(engine._quellon_caption(1)));
+  setCaption("Label5", engine.UTF8ToString(engine._quellon_caption(2)));
+}
+
+// ---- The drop timers, mirrored from the engine after every event.
+//
+// Browsers wake a page no more often than every few milliseconds, so each
+// wake-up runs every tick that has come due since, in the order of their due
+// times: a 1 ms fast drop keeps its pace. No tick ever runs before its time.
+
+const timers = new Array(kDropTimers + 1).fill(null);  // {starts, interval, due}
+let wakeUp = 0;
+
+function mirrorTimers(at, afresh) {
+  for (let n = 1; n <= kDropTimers; ++n) {
+    const interval = ended ? 0 : engine._quellon_timer_interval(n);
+    if (!interval) {
+      timers[n] = null;
+      continue;
+    }
+    const starts = engine._quellon_timer_starts(n);
+    const t = timers[n];
+    if (afresh || !t || t.starts !== starts) {
+      timers[n] = { starts, interval, due: at + interval };
+    } else {
+      t.interval = interval;
+    }
+  }
+}
+
+function schedule() {
+  clearTimeout(wakeUp);
+  wakeUp = 0;
+  if (ended || busy) return;
+  let next = Infinity;
+  for (const t of timers) if (t) next = Math.min(next, t.due);
+  if (next !== Infinity) wakeUp = setTimeout(wake, Math.max(0, next - performance.now()));
+}
+
+function dueTimer(now) {
+  let due = 0;
+  for (let n = 1; n <= kDropTimers; ++n) {
+    const t = timers[n];
+    if (t && t.due <= now && (!due || t.due < timers[due].due)) due = n;
+  }
+  return due;
+}
+
+async function wake() {
+  wakeUp = 0;
+  if (busy || ended) return;
+  const now = performance.now();
+  for (let n = dueTimer(now); n; n = dueTimer(now)) {
+    const t = timers[n];
+    const at = t.due;
+    t.due += t.interval;
+    const outcome = await run("quellon_tick", n);
+    note("tick", n, outcome, at);
+    if (ended) return;
+    if (boxOpened) break;
+    mirrorTimers(at, false);
+  }
+  finish();
+}
+
+// ---- Events reach the engine one at a time.
+
+async function run(name, arg) {
+  busy = true;
+  boxOpened = false;
+  try {
+    return await engine.ccall(name, "number", ["number"], [arg], { async: true });
+  } finally {
+    busy = false;
+  }
+}
+
+// After an event: the timers follow the engine (all of them afresh after a
+// box, under which the desktop's stand still too), and the window is drawn.
+function finish() {
+  if (ended) return;
+  mirrorTimers(performance.now(), boxOpened);
+  draw();
+  schedule();
+}
+
+async function event(name, arg) {
+  if (!engine || busy || ended) return;
+  clearTimeout(wakeUp);
+  await run(name, arg);
+  finish();
+}
+
+const command = (c) => event("quellon_menu", c);
+const typed = (codePoint) => {
+  note("key", codePoint);
+  return event("quellon_typed", codePoint);
+};
+
+// ---- Boxes: modal, drawn like the desktop's.
+
+const modal = $("modal");
+let modalKeys = null;  // the open box's keyboard, if any
+
+const infoIcon = `<svg class="info-icon" viewBox="0 0 32 32" aria-hidden="true">
+<circle cx="16" cy="16" r="15" fill="#2a6cc9" stroke="#1b4f99"/>
+<circle cx="16" cy="9" r="2.4" fill="#fff"/><rect x="13.6" y="13" width="4.8" height="12" rx="1" fill="#fff"/></svg>`;
+
+function openDialog(title, build) {
+  boxOpened = true;
+  draw();  // the piece stands still under the box; the window shows where
+  closeMenus();
+  const dialog = document.createElement("div");
+  dialog.className = "dialog";
+  dialog.setAttribute("role", "dialog");
+  dialog.setAttribute("aria-modal", "true");
+  const bar = document.createElement("div");
+  bar.className = "titlebar";
+  const caption = document.createElement("span");
+  caption.className = "caption";
+  caption.textContent = title;
+  bar.append(caption);
+  dialog.append(bar);
+  const parts = build(dialog);
+  modal.replaceChildren(dialog);
+  modal.hidden = false;
+  const frame = $("window").getBoundingClientRect();
+  const box = dialog.getBoundingClientRect();
+  dialog.style.left = `${Math.max(0, Math.round(frame.left + (frame.width - box.width) / 2))}px`;
+  dialog.style.top = `${Math.max(0, Math.round(frame.top + (frame.height - box.height) / 2))}px`;
+  parts.focus.focus();
+  return parts;
+}
+
+function closeDialog() {
+  modal.hidden = true;
+  modal.replaceChildren();
+  modalKeys = null;
+}
+
+function buttonRow(dialog, captions) {
+  const row = document.createElement("div");
+  row.className = "buttons";
+  const buttons = captions.map((caption) => {
+    const b = document.createElement("button");
+    b.type = "button";
+    b.textContent = caption;
+    row.append(b);
+    return b;
+  });
+  dialog.append(row);
+  return buttons;
+}
+
+// A Yes/No box answers Yes or No only: the buttons, their letters, Enter on
+// the focused one, and Escape, which the desktop's box gives to No.
+function messageBox(title, text, yesNo, info) {
+  return new Promise((resolve) => {
+    let buttons;
+    const answer = (a) => {
+      closeDialog();
+      resolve(a);
+    };
+    openDialog(title, (dialog) => {
+      const body = document.createElement("div");
+      body.className = "body";
+      if (info) body.insertAdjacentHTML("beforeend", infoIcon);
+      const p = document.createElement("div");
+      p.className = "text";
+      p.textContent = text.replaceAll("\r\n", "\n");
+      body.append(p);
+      dialog.append(body);
+      buttons = buttonRow(dialog, yesNo ? ["Yes", "No"] : ["OK"]);
+      if (yesNo) {
+        buttons[0].onclick = () => answer(Answer.Yes);
+        buttons[1].onclick = () => answer(Answer.No);
+      } else {
+        buttons[0].onclick = () => answer(Answer.Ok);
+      }
+      return { focus: buttons[0] };
+    });
+    modalKeys = (e) => {
+      const key = e.key.toLowerCase();
+      const focused = buttons.indexOf(document.activeElement);
+      if (key === "enter" || key === " ") {
+        (buttons[focused] ?? buttons[0]).click();
+      } else if (yesNo && key === "y") {
+        answer(Answer.Yes);
+      } else if (yesNo && key === "n") {
+        answer(Answer.No);
+      } else if (key === "escape") {
+        answer(yesNo ? Answer.No : Answer.Ok);
+      } else if (key === "tab" || key.startsWith("arrow")) {
+        buttons[(Math.max(focused, 0) + 1) % buttons.length].focus();
+      } else {
+        return;
+      }
+      e.preventDefault();
+    };
+  });
+}
+
+function inputBox(prompt) {
+  return new Promise((resolve) => {
+    let field;
+    const answer = (text) => {
+      closeDialog();
+      resolve(text);
+    };
+    const parts = openDialog("Quellon", (dialog) => {
+      const body = document.createElement("div");
+      body.className = "body";
+      const label = document.createElement("label");
+      const caption = document.createElement("span");
+      caption.className = "prompt";
+      caption.textContent = prompt;
+      field = document.createElement("input");
+      field.type = "text";
+      field.autocomplete = "off";
+      label.append(caption, field);
+      body.append(label);
+      dialog.append(body);
+      const [ok, cancel] = buttonRow(dialog, ["OK", "Cancel"]);
+      ok.onclick = () => answer(field.value);
+      cancel.onclick = () => answer(null);
+      return { focus: field, ok, cancel };
+    });
+    modalKeys = (e) => {
+      if (e.key === "Enter" && document.activeElement !== parts.cancel) {
+        answer(field.value);
+      } else if (e.key === "Enter") {
+        answer(null);
+      } else if (e.key === "Escape") {
+        answer(null);
+      } else {
+        return;  // typing goes to the field
+      }
+      e.preventDefault();
+    };
+  });
+}
+
+// Clicks beside the box's buttons and field do nothing, not even take the
+// focus from them.
+for (const type of ["pointerdown", "mousedown"]) {
+  modal.addEventListener(type, (e) => {
+    if (!e.target.closest("button, input")) e.preventDefault();
+  });
+}
+
+// ---- The menus.
+
+function closeMenus() {
+  for (const m of document.querySelectorAll(".menu.open")) m.classList.remove("open");
+}
+
+for (const menu of document.querySelectorAll(".menu")) {
+  menu.querySelector(".title").addEventListener("pointerdown", (e) => {
+    e.preventDefault();
+    const open = menu.classList.contains("open");
+    closeMenus();
+    if (!open) menu.classList.add("open");
+  });
+  menu.addEventListener("pointerenter", () => {
+    if (document.querySelector(".menu.open") && !menu.classList.contains("open")) {
+      closeMenus();
+      menu.classList.add("open");
+    }
+  });
+}
+for (const item of document.querySelectorAll(".item[data-command]")) {
+  item.addEventListener("click", (e) => {
+    e.stopPropagation();
+    closeMenus();
+    command(Number(item.dataset.command));
+  });
+}
+document.addEventListener("pointerdown", (e) => {
+  if (!e.target.closest(".menu")) closeMenus();
+});
+$("close").addEventListener("click", () => command(Menu.Close));
+
+// ---- The keyboard: F2 and F3 belong to the game's menu, and every typed
+// character, from the keypad or the main keys, repeats included, is the game's.
+
+window.addEventListener("keydown", (e) => {
+  sound.start();
+  if (!modal.hidden) {
+    modalKeys?.(e);
+    return;
+  }
+  if (e.key === "F2" || e.key === "F3") {
+    e.preventDefault();
+    closeMenus();
+    command(e.key === "F2" ? Menu.New : Menu.Quit);
+    return;
+  }
+  if (e.key === "Escape") closeMenus();
+  if (e.isComposing || ((e.ctrlKey || e.metaKey || e.altKey) && !e.getModifierState("AltGraph"))) return;
+  const characters = [...e.key];
+  if (characters.length !== 1) return;  // a named key (Shift, ArrowLeft, ...) types nothing
+  e.preventDefault();
+  typed(characters[0].codePointAt(0));
+});
+window.addEventListener("pointerdown", () => sound.start());
+
+// ---- game.dat to and from a file, outside the window.
+
+function status(text) {
+  $("status").textContent = text;
+}
+
+$("download").addEventListener("click", async () => {
+  const bytes = await storage.read();
+  if (bytes === null) {
+    status("There is no game.dat yet: the first game over writes it.");
+    return;
+  }
+  const link = document.createElement("a");
+  link.href = URL.createObjectURL(new Blob([bytes], { type: "application/octet-stream" }));
+  link.download = "game.dat";
+  link.click();
+  setTimeout(() => URL.revokeObjectURL(link.href), 0);
+  status("");
+});
+
+$("load").addEventListener("change", async (e) => {
+  const file = e.target.files[0];
+  e.target.value = "";
+  if (!file) return;
+  if (file.size > kLargestFile) {
+    status(`${file.name} is too big for a game.dat (${file.size} bytes); the stored record is unchanged.`);
+    return;
+  }
+  let bytes;
+  try {
+    bytes = new Uint8Array(await file.arrayBuffer());
+  } catch (err) {
+    status(`Cannot read ${file.name}: ${err.message}; the stored record is unchanged.`);
+    return;
+  }
+  if (await storage.replace(bytes)) {
+    status(`${file.name} is now the game's game.dat; the window reads it when it is next built (New after a game, "-", or a reload).`);
+  } else {
+    status("The browser's storage refused the file; the stored record is unchanged.");
+  }
+});
+
+// ---- The window's icon, drawn from the desktop's XPM.
+
+async function drawIcon() {
+  try {
+    const text = await (await fetch("quellon.xpm")).text();
+    const rows = [...text.matchAll(/"([^"]*)"/g)].map((m) => m[1]);
+    const [width, height, count] = rows[0].split(/\s+/).map(Number);
+    const palette = new Map(rows.slice(1, 1 + count).map((r) => [r[0], r.split(/\s+/).pop()]));
+    const icon = $("icon").getContext("2d");
+    rows.slice(1 + count, 1 + count + height).forEach((row, y) => {
+      for (let x = 0; x < width; ++x) {
+        icon.fillStyle = palette.get(row[x]);
+        icon.fillRect(x, y, 1, 1);
+      }
+    });
+  } catch {}
+}
+
+// ---- Start.
+
+const page = {
+  pending: null,
+  storage,
+  box: messageBox,
+  input: inputBox,
+  sound: (name) => sound.play(name),
+  rebuilt: () => note("restart"),
+  ended() {
+    ended = true;
+    clearTimeout(wakeUp);
+    timers.fill(null);
+    closeMenus();
+    $("window").hidden = true;
+    $("file").hidden = true;
+    $("ended").hidden = false;
+    note("end");
+  },
+};
+
+$("again").addEventListener("click", () => location.reload());
+
+async function start() {
+  // The face, the engine and game.dat arrive side by side.
+  storage.first = storage.read();
+  const face = document.fonts.load("12px 'Quellon Song'").catch(() => {});
+  engine = await createQuellon({
+    page,
+    // index.html has the engine compiling since the page's first bytes.
+    instantiateWasm(imports, receive) {
+      window.quellonWasm.then((module) => WebAssembly.instantiate(module, imports))
+        .then((instance) => receive(instance))
+        .catch((e) => fail(e));
+      return {};
+    },
+  });
+  await face;
+  const seed = params.get("seed") ?? "";
+  const random = crypto.getRandomValues(new Uint32Array(2));
+  const seedText = engine.allocateUTF8(seed);
+  const started = await engine.ccall("quellon_start", "number", ["number", "number", "number"],
+                                     [seedText, random[0], random[1]], { async: true });
+  if (!started) {
+    console.warn("Quellon: ?seed= is not a whole number; seeding at random");
+  }
+  engine._free(seedText);
+  $("window").hidden = false;
+  $("file").hidden = false;
+  fitCanvas();
+  draw();
+  drawIcon();
+  performance.mark("quellon-drawn");
+  document.documentElement.dataset.state = "ready";
+}
+
+function fail(e) {
+  document.body.textContent = `Quellon cannot start in this browser: ${e.message}`;
+  console.error(e);
+}
+
+start().catch(fail);
