@@ -48,8 +48,9 @@ QString missing() {
         // Qt names the plugin between the first pair of quotes.
         if (line.contains(QLatin1String("Could not find the Qt platform plugin"))) {
             const QString plugin = line.section(QLatin1Char('"'), 1, 1);
-            return QStringLiteral("no display: Qt's \"%1\" platform is not installed (for Wayland, Debian's "
-                                  "qt6-wayland); without QT_QPA_PLATFORM the game opens on X11")
+            return QStringLiteral(
+                       "no display: Qt's \"%1\" platform is not installed (for Wayland, Debian's "
+                       "qt6-wayland); without QT_QPA_PLATFORM the game opens on X11")
                 .arg(plugin);
         }
     }
@@ -61,15 +62,15 @@ QString missing() {
         return QStringLiteral("no display: no Wayland compositor answers at \"%1\"; %2")
             .arg(env("WAYLAND_DISPLAY").isEmpty() ? QStringLiteral("wayland-0") : env("WAYLAND_DISPLAY"),
                  QLatin1String(kHowToStart));
-    if (env("DISPLAY").isEmpty()) return QStringLiteral("no display: DISPLAY is not set; %1").arg(QLatin1String(kHowToStart));
+    if (env("DISPLAY").isEmpty())
+        return QStringLiteral("no display: DISPLAY is not set; %1").arg(QLatin1String(kHowToStart));
     return QStringLiteral("no display: the X display \"%1\" does not answer; %2")
         .arg(env("DISPLAY"), QLatin1String(kHowToStart));
 }
 
 // Qt Multimedia's words for a machine without audio, at the first sound.
 bool saysNoAudio(const QString& text) {
-    return text.startsWith(QLatin1String("PulseAudioService:")) ||
-           text == QLatin1String("No audio device detected");
+    return text.startsWith(QLatin1String("PulseAudioService:")) || text == QLatin1String("No audio device detected");
 }
 
 void handle(QtMsgType type, const QMessageLogContext& context, const QString& text) {

@@ -2,16 +2,16 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QIconEngine>
-#include <QPainter>
-#include <QProxyStyle>
-#include <QStyleFactory>
 #include <QCloseEvent>
+#include <QIconEngine>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMessageBox>
+#include <QPainter>
+#include <QProxyStyle>
 #include <QString>
+#include <QStyleFactory>
 #include <QWidget>
 
 #include <algorithm>

@@ -14,8 +14,8 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProxyStyle>
-#include <QRawFont>
 #include <QPushButton>
+#include <QRawFont>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
@@ -267,7 +267,8 @@ private slots:
                     QVERIFY2(at(w - 1, y) == light, qPrintable(where));
                 }
                 for (int y = top + 1; y <= h - 3; ++y) QVERIFY2(at(1, y) == light, qPrintable(where));
-                for (int x = 0; x <= w - 2; ++x) QVERIFY2(at(x, h - 2) == dark && at(x, h - 1) == light, qPrintable(where));
+                for (int x = 0; x <= w - 2; ++x)
+                    QVERIFY2(at(x, h - 2) == dark && at(x, h - 1) == light, qPrintable(where));
                 // The top line runs up to the caption and on after it.
                 const int captionEnd = 8 + metrics.horizontalAdvance(frame->title());
                 for (int x = 0; x <= w - 2; ++x) {
@@ -299,8 +300,8 @@ private slots:
     void fixedTextsAreInTheGamesFaceAndSolid() {
         const QRawFont raw = QRawFont::fromFont(songFont(9));
         QCOMPARE(raw.familyName(), QStringLiteral("Quellon Song"));
-        const std::string_view texts[] = {"最高分", "姓名", "0123456789", kAboutTitle, kAboutText, kKeyTitle,
-                                          kKeyText, kPauseTitle, kPauseText, kLoseText, kNamePrompt};
+        const std::string_view texts[] = {"最高分", "姓名",      "0123456789", kAboutTitle, kAboutText, kKeyTitle,
+                                          kKeyText, kPauseTitle, kPauseText,   kLoseText,   kNamePrompt};
         for (std::string_view text : texts) {
             for (char32_t c : QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toUcs4()) {
                 if (c == '\r' || c == '\n') continue;
@@ -321,7 +322,8 @@ private slots:
                     solid += grey < 60;
                 }
             QVERIFY2(ink > 20, name);
-            QVERIFY2(solid * 2 > ink, qPrintable(QString("%1: %2 of %3 ink pixels solid").arg(name).arg(solid).arg(ink)));
+            QVERIFY2(solid * 2 > ink,
+                     qPrintable(QString("%1: %2 of %3 ink pixels solid").arg(name).arg(solid).arg(ink)));
         }
     }
 
@@ -661,9 +663,8 @@ private slots:
                 for (int y = 4; y < shot.height() - 4; ++y)
                     for (int x = 4; x < shot.width() - 4; ++x) {
                         const QColor p = shot.pixelColor(x, y);
-                        coloured += std::max({p.red(), p.green(), p.blue()}) -
-                                        std::min({p.red(), p.green(), p.blue()}) >
-                                    60;
+                        coloured +=
+                            std::max({p.red(), p.green(), p.blue()}) - std::min({p.red(), p.green(), p.blue()}) > 60;
                     }
                 if (!b->icon().isNull() || coloured > 0) found << b->text();
             }
@@ -753,8 +754,9 @@ private slots:
         for (int race = 0; race < 200; ++race) {
             std::filesystem::remove(dir / "game.dat");
             QCOMPARE(platform.loadHighScore().score, 0);
-            const pid_t sim = quellon::testing::startSim(QUELLON_SIM, dir, script, scratch.filePath("out").toStdString(),
-                                                         scratch.filePath("err").toStdString(), false);
+            const pid_t sim =
+                quellon::testing::startSim(QUELLON_SIM, dir, script, scratch.filePath("out").toStdString(),
+                                           scratch.filePath("err").toStdString(), false);
             QVERIFY(sim > 0);
             std::this_thread::sleep_for(std::chrono::microseconds(race % 10 * 500));
             std::ostringstream said;

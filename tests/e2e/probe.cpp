@@ -74,7 +74,8 @@ int lines(double scale, const QImage& image) {
     for (int column = 0; column < 11; ++column)
         runs(image, {at(kPitch * column + 8), top}, {0, 1}, at(kClientHeight) - 1, widths);
     for (int row = 0; row < 3; ++row) runs(image, {at(192), top + at(kPitch * row + 8)}, {1, 0}, at(65), widths);
-    for (int column = 0; column < 4; ++column) runs(image, {at(192 + kPitch * column + 8), top}, {0, 1}, at(49), widths);
+    for (int column = 0; column < 4; ++column)
+        runs(image, {at(192 + kPitch * column + 8), top}, {0, 1}, at(49), widths);
     std::printf("line-widths");
     for (const auto& [width, count] : widths) std::printf(" %d:%d", width, count);
     std::printf("\n");
