@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 
 #include "game/seed.h"
 #include "highscore/places.h"
@@ -142,12 +143,11 @@ auto QtPlatform::modal(Show show) {
 
 Answer QtPlatform::messageBox(const MessageBox& box) {
     return modal([&] {
-        BoxStyle style;  // outlives the boxes
-        QuestionBox question(window_);
-        QMessageBox plain(window_);
-        question.setStyle(&style);
-        plain.setStyle(&style);
-        QMessageBox& dialog = box.buttons == Buttons::Ok ? plain : question;
+        BoxStyle style;  // outlives the box
+        const std::unique_ptr<QMessageBox> made = box.buttons == Buttons::Ok ? std::make_unique<QMessageBox>(window_)
+                                                                             : std::make_unique<QuestionBox>(window_);
+        QMessageBox& dialog = *made;
+        dialog.setStyle(&style);
         dialog.setFont(songFont(9, window_ != nullptr ? window_->screen() : nullptr));
         dialog.setWindowTitle(fromUtf8(box.title));
         dialog.setTextFormat(Qt::PlainText);
