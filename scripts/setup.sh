@@ -6,8 +6,14 @@
 # for its X windows being destroyed by another client).
 game_packages=(cmake ninja-build g++ qt6-base-dev qt6-multimedia-dev libxcb1-dev fonts-arphic-uming)
 game_packages+=(python3-fonttools python3-brotli)
+# Qt's Wayland platform, so that the window opens natively on a Wayland
+# desktop; the XKB headers, which Qt's CMake files look for (and complain
+# about when missing).
+game_packages+=(qt6-wayland libxkbcommon-dev)
 # What the tests need on top: a display without a screen, real key presses.
 test_packages=(libgtest-dev libbenchmark-dev xvfb xauth xdotool x11-utils)
+# A Wayland compositor for the window's Wayland test.
+test_packages+=(weston)
 # Building the .deb (cpack -G DEB) and checking it and its menu entry.
 test_packages+=(dpkg-dev file lintian desktop-file-utils appstream x11-xserver-utils)
 # The fuzzers: clang with libFuzzer.

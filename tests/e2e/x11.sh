@@ -18,11 +18,11 @@ wait_for() {
   done
 }
 
-# start_display FOLDER: an Xvfb on a free display number (it writes the number
-# to fd 3), exported as DISPLAY.
+# start_display FOLDER [WxH]: an Xvfb (640x480 unless told) on a free display
+# number (it writes the number to fd 3), exported as DISPLAY.
 start_display() {
-  local folder=$1
-  Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$folder/display" 2>"$folder/xvfb.log" &
+  local folder=$1 size=${2:-640x480}
+  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$folder/display" 2>"$folder/xvfb.log" &
   pids+=($!)
   wait_for "$patience" test -s "$folder/display" || true
   [ -s "$folder/display" ] || { cat "$folder/xvfb.log" >&2; echo "FAIL: Xvfb did not start" >&2; exit 1; }
