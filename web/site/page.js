@@ -525,7 +525,12 @@ window.addEventListener("keydown", (e) => {
     command(e.key === "F2" ? Menu.New : Menu.Quit);
     return;
   }
-  if (e.key === "Escape") closeMenus();
+  // An open menu takes the keys, as a desktop menu does; Escape closes it.
+  if (document.querySelector(".menu.open")) {
+    if (e.key === "Escape") closeMenus();
+    e.preventDefault();
+    return;
+  }
   if (e.isComposing || ((e.ctrlKey || e.metaKey || e.altKey) && !e.getModifierState("AltGraph"))) return;
   const characters = [...e.key];
   if (characters.length !== 1) return;  // a named key (Shift, ArrowLeft, ...) types nothing
