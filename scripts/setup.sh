@@ -19,8 +19,9 @@ test_packages+=(dpkg-dev file lintian desktop-file-utils appstream x11-xserver-u
 # The fuzzers: clang with libFuzzer.
 test_packages+=(clang libclang-rt-14-dev)
 # The browser build: emscripten (whose link step runs acorn under node), the
-# face's tools, and the browser that its tests drive.
-web_packages=(emscripten node-acorn fonts-arphic-uming python3-fonttools python3-brotli chromium)
+# face's tools, the browser that its tests drive, and flock(1), with which
+# quellon-sim under node locks game.dat's folder.
+web_packages=(emscripten node-acorn fonts-arphic-uming python3-fonttools python3-brotli chromium util-linux)
 
 install_missing() {  # install_missing PACKAGE...
   local missing=() p

@@ -196,6 +196,25 @@ const tests = {
       check(about.title === "信息" && about.text.startsWith("Quellon.ver 1.0\n\n"), `the About box: ${JSON.stringify(about)}`);
       await page.keyboard.press("Enter");
       check(!(await dialog(page)), "Enter answers the About box");
+
+      // An open menu takes the typed keys, "+" included, until Escape closes it.
+      const keysTyped = async () => (await trace(page)).filter((e) => e[1] === "key").length;
+      const openMenus = () => page.$$eval(".menu.open", (m) => m.map((e) => e.dataset.menu));
+      for (const [menu, hover] of [["conGame", "mnuspeed"], ["conHelp", null]]) {
+        const keysBefore = await keysTyped();
+        await page.click(`.menu[data-menu=${menu}] > .title`);
+        if (hover) await page.hover(`#${hover}`);
+        await page.keyboard.type("4451+-6");
+        await page.keyboard.press("Numpad4");
+        await sleep(100);
+        equal(await keysTyped(), keysBefore, `typed keys reaching the engine while ${menu} is open`);
+        check(!(await dialog(page)), `no pause box from "+" typed while ${menu} is open`);
+        equal(await openMenus(), [menu], `${menu} stays open while keys are typed`);
+        await page.keyboard.press("Escape");
+        equal(await openMenus(), [], `Escape closes ${menu}`);
+        await page.keyboard.type("6");
+        equal(await keysTyped(), keysBefore + 1, `a key after Escape reaches the engine (${menu})`);
+      }
       equal(page.errors, [], "page errors");
     });
   },
