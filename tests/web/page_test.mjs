@@ -174,9 +174,10 @@ const tests = {
       const ticksBefore = (await trace(page)).filter((e) => e[1] === "tick").length;
       await page.keyboard.type("4451x");
       await page.keyboard.press("F2");
+      await page.keyboard.press("Escape");  // only Yes or No answers it
       await page.click("#client").catch(() => {});
       await sleep(800);  // more than two drop periods
-      check(await dialog(page), "the pause box stays open for other keys");
+      check(await dialog(page), "the pause box stays open for other keys and Escape");
       equal((await trace(page)).filter((e) => e[1] === "tick").length, ticksBefore, "ticks under the box");
       equal(await cells(page), before, "the board under the box");
       await page.keyboard.press("y");

@@ -383,8 +383,9 @@ function buttonRow(dialog, captions) {
   return buttons;
 }
 
-// A Yes/No box answers Yes or No only: the buttons, their letters, Enter on
-// the focused one, and Escape, which the desktop's box gives to No.
+// A Yes/No box answers Yes or No only: the buttons, their letters and Enter
+// on the focused one; Escape, which would end the game at the lose question,
+// does nothing there, as on the desktop. An OK box takes Escape as OK.
 function messageBox(title, text, yesNo, info) {
   return new Promise((resolve) => {
     let buttons;
@@ -420,7 +421,7 @@ function messageBox(title, text, yesNo, info) {
       } else if (yesNo && key === "n") {
         answer(Answer.No);
       } else if (key === "escape") {
-        answer(yesNo ? Answer.No : Answer.Ok);
+        if (!yesNo) answer(Answer.Ok);
       } else if (key === "tab" || key.startsWith("arrow")) {
         buttons[(Math.max(focused, 0) + 1) % buttons.length].focus();
       } else {
