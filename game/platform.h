@@ -20,9 +20,15 @@ struct HighScore {
 inline std::string cleanName(std::string_view name) {
     std::string clean;
     clean.reserve(name.size());
-    for (char c : name) {
-        if (c != '"' && c != '\r' && c != '\n') clean += c;
+    // Whole runs at a time: a name read from a file can be 64 MiB.
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        if (c != '"' && c != '\r' && c != '\n') continue;
+        clean.append(name, run, i - run);
+        run = i + 1;
     }
+    clean.append(name, run, name.size() - run);
     return clean;
 }
 

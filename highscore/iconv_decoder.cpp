@@ -69,8 +69,8 @@ std::string IconvDecoder::toUtf8(std::string_view bytes) const {
     // Out of file descriptors or memory, say: the bytes may well be a good
     // name, so they must not turn into U+FFFD.
     if (!gb.ok()) {
-        throw DecoderUnavailable(std::string("cannot open the ") + from_ + " converter: " +
-                                 std::generic_category().message(gb.error()));
+        throw DecoderUnavailable(std::string("cannot open the ") + from_ +
+                                 " converter: " + std::generic_category().message(gb.error()));
     }
     std::string text;
     text.reserve(bytes.size() * 3 / 2);

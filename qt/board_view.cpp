@@ -3,17 +3,40 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include <algorithm>
+
 #include "qt/layout.h"
 #include "qt/trace.h"
 
 namespace quellon {
 namespace {
 
-// A cell with a one-pixel border; a neighbour's border covers the shared line.
-void paintCell(QPainter& painter, const layout::Rect& r, const QColor& fill) {
-    painter.fillRect(r.x, r.y, r.width, r.height, Qt::black);
-    painter.fillRect(r.x + 1, r.y + 1, r.width - 2, r.height - 2, fill);
+// One cell in device pixels: its lines fall on whole device pixels, one
+// width at every scale, and a neighbour's lines overlap its own exactly.
+struct DeviceCell {
+    QRect outer;  // lines included
+    int line;
+};
+
+DeviceCell onDevice(const layout::Rect& r, qreal dpr) {
+    const int line = std::max(1, qRound(dpr));
+    const int left = qRound(r.x * dpr);
+    const int top = qRound(r.y * dpr);
+    // The far lines start where the neighbours' near lines do.
+    const int right = qRound((r.x + r.width - 1) * dpr) + line;
+    const int bottom = qRound((r.y + r.height - 1) * dpr) + line;
+    return {QRect(left, top, right - left, bottom - top), line};
 }
+
+// A cell with its border; a neighbour's border covers the shared line.
+void paintCell(QPainter& painter, const DeviceCell& cell, const QColor& fill) {
+    painter.fillRect(cell.outer, Qt::black);
+    painter.fillRect(cell.outer.adjusted(cell.line, cell.line, -cell.line, -cell.line), fill);
+}
+
+// The widget's area that a cell's paint touches, with a pixel to spare for
+// the rounding at fractional scales.
+QRect touched(const layout::Rect& r) { return QRect(r.x, r.y, r.width, r.height).adjusted(-1, -1, 1, 1); }
 
 }  // namespace
 
@@ -27,7 +50,7 @@ BoardView::BoardView(const GameState& state, QWidget* parent) : QWidget(parent),
 }
 
 void BoardView::refresh() {
-    const auto mark = [this](const layout::Rect& r) { update(r.x, r.y, r.width, r.height); };
+    const auto mark = [this](const layout::Rect& r) { update(touched(r)); };
     for (int i = 0; i < kColumns * kVisibleRows; ++i) {
         Colour& shown = boardShown_[static_cast<std::size_t>(i)];
         if (shown != state_.board.colour(i)) {
@@ -63,16 +86,17 @@ void BoardView::paintEvent(QPaintEvent* event) {
     const QRegion& dirty = event->region();
     painter.setClipRegion(dirty);
     painter.fillRect(rect(), palette().color(QPalette::Window));
+    // From here on in device pixels.
+    const qreal dpr = devicePixelRatioF();
+    painter.setWorldTransform(QTransform::fromScale(1 / dpr, 1 / dpr));
     for (int i = 0; i < kColumns * kVisibleRows; ++i) {
         const layout::Rect r = layout::boardCell(i);
-        if (dirty.intersects(QRect(r.x, r.y, r.width, r.height)))
-            paintCell(painter, r, colourOf(state_.board.colour(i)));
+        if (dirty.intersects(touched(r))) paintCell(painter, onDevice(r, dpr), colourOf(state_.board.colour(i)));
     }
     for (int i = 0; i < kPreviewCells; ++i) {
         const layout::Rect r = layout::previewCell(i);
-        if (dirty.intersects(QRect(r.x, r.y, r.width, r.height))) {
-            paintCell(painter, r, colourOf(state_.preview[static_cast<std::size_t>(i)]));
-        }
+        if (dirty.intersects(touched(r)))
+            paintCell(painter, onDevice(r, dpr), colourOf(state_.preview[static_cast<std::size_t>(i)]));
     }
     painter.end();
     trace::event("painted");

@@ -4,6 +4,7 @@
 #include <csignal>
 
 #include "qt/main_window.h"
+#include "qt/messages.h"
 #include "qt/sounds.h"
 #include "qt/trace.h"
 
@@ -12,7 +13,9 @@ int main(int argc, char** argv) {
     // reports and the audio survives, instead of killing the program.
     std::signal(SIGXFSZ, SIG_IGN);
     quellon::trace::event("main");
+    quellon::messages::install();
     QApplication app(argc, argv);
+    quellon::messages::started();
     QApplication::setApplicationName(QStringLiteral("Quellon"));
     // Lets the desktop match the window to its menu entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.quellon.quellon"));

@@ -6,20 +6,25 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QMenuBar>
+#include <QScreen>
 #include <QWindow>
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <string>
 
 #include "assets/quellon.xpm"
 #include "qt/board_view.h"
+#include "qt/caption_frame.h"
+#include "qt/game_font.h"
 #include "qt/layout.h"
 #include "qt/qt_text.h"
 #include "qt/sounds.h"
@@ -27,21 +32,6 @@
 
 namespace quellon {
 namespace {
-
-QFont songFont(qreal points) {
-    QFont font;
-    // The Song face the window was drawn for, then the Song and Ming faces
-    // that free systems ship.
-    font.setFamilies({QStringLiteral("SimSun"), QStringLiteral("宋体"), QStringLiteral("AR PL UMing CN"),
-                      QStringLiteral("AR PL SungtiL GB"), QStringLiteral("AR PL UMing TW"),
-                      QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Source Han Serif SC")});
-    font.setPointSizeF(points);
-    font.setWeight(QFont::Normal);
-    // The free Ming face has no hinting of its own: hinting it runs FreeType's
-    // autohinter, whose Han analysis pulls some 3 MB of outlines into memory.
-    font.setHintingPreference(QFont::PreferNoHinting);
-    return font;
-}
 
 QRect toRect(const layout::Rect& r) { return {r.x, r.y, r.width, r.height}; }
 
@@ -75,6 +65,13 @@ private:
     QWidget* window_;
 };
 
+// `at` as near as it can stay to where it is, with the whole of `size` inside
+// `available`; a window larger than that keeps its top left corner inside.
+QPoint fitted(QPoint at, QSize size, const QRect& available) {
+    const int x = std::max(available.left(), std::min(at.x(), available.right() + 1 - size.width()));
+    const int y = std::max(available.top(), std::min(at.y(), available.bottom() + 1 - size.height()));
+    return {x, y};
+}
 }  // namespace
 
 // Another X client may destroy the game's windows (xdotool windowclose, a
@@ -130,7 +127,35 @@ MainWindow::MainWindow(const std::filesystem::path& folder, Sounds& sounds, QWid
     watch_ = std::make_unique<WindowWatch>([this](WId id) { windowDestroyed(id); });
     QCoreApplication::instance()->installNativeEventFilter(watch_.get());
     layout()->setSizeConstraint(QLayout::SetFixedSize);
-    move(layout::kWindowLeft, layout::kWindowTop);
+    adjustSize();
+    setFixedSize(size());
+    fitOnScreen(size());
+}
+
+void MainWindow::fitOnScreen(QSize frame) {
+    const QPoint design(layout::kWindowLeft, layout::kWindowTop);
+    QScreen* screen = QGuiApplication::screenAt(design);
+    if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) {
+        move(design);
+        return;
+    }
+    move(fitted(design, frame, screen->availableGeometry()));
+}
+
+void MainWindow::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    // The window manager's frame is known only once the window is shown:
+    // then the window is fitted once more, frame and all.
+    if (!framed_ && frameGeometry().size() != size()) {
+        framed_ = true;
+        const QRect frame = frameGeometry();
+        const QRect available = screen() != nullptr ? screen()->availableGeometry() : QRect();
+        if (!available.isEmpty() && !available.contains(frame)) {
+            const QPoint moved = fitted(frame.topLeft(), frame.size(), available);
+            move(moved);
+        }
+    }
 }
 
 MainWindow::~MainWindow() {
@@ -142,7 +167,8 @@ void MainWindow::windowDestroyed(WId id) {
         // As the close box: the program ends and writes nothing. An open box
         // stays and is answered first, as it would be for the close box.
         destroyed_ = true;
-        QMetaObject::invokeMethod(this, [this] { sync(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { sync(); }, Qt::QueuedConnection);
         return;
     }
     // A box of the game: taken as closed.
@@ -186,14 +212,13 @@ void MainWindow::buildControls() {
     board_ = new BoardView(engine_->state(), this);
     board_->setObjectName(QStringLiteral("Label1"));
     board_->setFixedSize(layout::kClientWidth, layout::kClientHeight);
-    board_->setFont(songFont(9));
+    board_->setFont(songFont(9, screen()));
     setCentralWidget(board_);
 
     const auto frame = [this](const char* name, const QString& caption, const layout::Rect& where) {
-        auto* f = new QGroupBox(caption, board_);
+        auto* f = new CaptionFrame(caption, board_);
         f->setObjectName(QLatin1String(name));
         f->setGeometry(toRect(where));
-        f->setFocusPolicy(Qt::NoFocus);
         return f;
     };
     best_ = label(frame("Frame1", QStringLiteral("最高分"), layout::kBestFrame), "Label4", layout::kInFrame);
@@ -202,7 +227,7 @@ void MainWindow::buildControls() {
     score_ = label(board_, "Label2", layout::kScore);
     score_->setFrameStyle(QFrame::Box | QFrame::Plain);
     score_->setLineWidth(1);
-    score_->setFont(songFont(14.25));
+    score_->setFont(songFont(14.25, screen()));
 }
 
 void MainWindow::command(MenuCommand c) {

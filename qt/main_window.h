@@ -46,8 +46,12 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
+    // Puts the window at its design position, or as near to it as keeps a
+    // window of `frame`'s size on the screen.
+    void fitOnScreen(QSize frame);
     void buildMenus();
     void buildControls();
     void command(MenuCommand command);
@@ -71,6 +75,7 @@ private:
     std::array<std::uint64_t, kDropTimers> mirroredStarts_{};
     bool boxOpen_ = false;
     bool endSignalled_ = false;
+    bool framed_ = false;
     std::unique_ptr<WindowWatch> watch_;
     bool destroyed_ = false;  // the window itself is gone: end as the close box
 };

@@ -6,8 +6,14 @@
 # for its X windows being destroyed by another client).
 game_packages=(cmake ninja-build g++ qt6-base-dev qt6-multimedia-dev libxcb1-dev fonts-arphic-uming)
 game_packages+=(python3-fonttools python3-brotli)
+# Qt's Wayland platform, so that the window opens natively on a Wayland
+# desktop; the XKB headers, which Qt's CMake files look for (and complain
+# about when missing).
+game_packages+=(qt6-wayland libxkbcommon-dev)
 # What the tests need on top: a display without a screen, real key presses.
 test_packages=(libgtest-dev libbenchmark-dev xvfb xauth xdotool x11-utils)
+# A Wayland compositor for the window's Wayland test.
+test_packages+=(weston)
 # Building the .deb (cpack -G DEB) and checking it and its menu entry.
 test_packages+=(dpkg-dev file lintian desktop-file-utils appstream x11-xserver-utils)
 # The Windows program (scripts/windows.sh): the cross compiler, Wine to test
@@ -17,8 +23,9 @@ windows_packages=(cmake ninja-build g++ g++-mingw-w64-x86-64 wine wine64 python3
 # The fuzzers: clang with libFuzzer.
 test_packages+=(clang libclang-rt-14-dev)
 # The browser build: emscripten (whose link step runs acorn under node), the
-# face's tools, and the browser that its tests drive.
-web_packages=(emscripten node-acorn fonts-arphic-uming python3-fonttools python3-brotli chromium)
+# face's tools, the browser that its tests drive, and flock(1), with which
+# quellon-sim under node locks game.dat's folder.
+web_packages=(emscripten node-acorn fonts-arphic-uming python3-fonttools python3-brotli chromium util-linux)
 
 install_missing() {  # install_missing PACKAGE...
   local missing=() p

@@ -31,23 +31,28 @@ std::string quote(std::string_view text) { return "\"" + escaped(text) + "\""; }
 
 std::string escaped(std::string_view text) {
     std::string out;
-    for (const char c : text) {
+    out.reserve(text.size());
+    // Runs of bytes printed as they are go out whole: a name can be 64 MiB.
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (static_cast<unsigned char>(c) >= 0x20 && c != '\\' && c != '"') continue;
+        out.append(text, run, i - run);
+        run = i + 1;
         switch (c) {
             case '\\': out += "\\\\"; break;
             case '"': out += "\\\""; break;
             case '\r': out += "\\r"; break;
             case '\n': out += "\\n"; break;
             case '\t': out += "\\t"; break;
-            default:
-                if (static_cast<unsigned char>(c) < 0x20) {
-                    char hex[5];
-                    std::snprintf(hex, sizeof hex, "\\x%02x", static_cast<unsigned>(static_cast<unsigned char>(c)));
-                    out += hex;
-                } else {
-                    out += c;
-                }
+            default: {
+                char hex[5];
+                std::snprintf(hex, sizeof hex, "\\x%02x", static_cast<unsigned>(static_cast<unsigned char>(c)));
+                out += hex;
+            }
         }
     }
+    out.append(text, run, text.size() - run);
     return out;
 }
 

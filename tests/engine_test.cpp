@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <string>
 #include <ostream>
+#include <string>
 #include <tuple>
 
 #include "game/engine.h"
@@ -177,19 +177,20 @@ TEST_P(Orientation, DropStepSweepsToItsLimit) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Orientations, Orientation,
-    ::testing::Values(OrientationCase{1, Shape::T, 3, 3}, OrientationCase{2, Shape::T, 2, 3},
-                      OrientationCase{3, Shape::T, 3, 3}, OrientationCase{7, Shape::T, 2, 3},
-                      OrientationCase{4, Shape::Square, 2, 3}, OrientationCase{5, Shape::Bar, 4, 3},
-                      OrientationCase{6, Shape::Bar, 1, 33}, OrientationCase{8, Shape::S, 2, 23},
-                      OrientationCase{9, Shape::S, 3, 23}, OrientationCase{10, Shape::Z, 2, 11},
-                      OrientationCase{11, Shape::Z, 3, 22}, OrientationCase{12, Shape::L, 3, 3},
-                      OrientationCase{13, Shape::L, 2, 23}, OrientationCase{14, Shape::L, 3, 3},
-                      OrientationCase{15, Shape::L, 2, 24}, OrientationCase{16, Shape::J, 3, 3},
-                      OrientationCase{17, Shape::J, 2, 23}, OrientationCase{18, Shape::J, 3, 3},
-                      OrientationCase{19, Shape::J, 2, 24}),
-    [](const ::testing::TestParamInfo<OrientationCase>& info) { return std::to_string(info.param.orientation); });
+INSTANTIATE_TEST_SUITE_P(Orientations, Orientation,
+                         ::testing::Values(OrientationCase{1, Shape::T, 3, 3}, OrientationCase{2, Shape::T, 2, 3},
+                                           OrientationCase{3, Shape::T, 3, 3}, OrientationCase{7, Shape::T, 2, 3},
+                                           OrientationCase{4, Shape::Square, 2, 3},
+                                           OrientationCase{5, Shape::Bar, 4, 3}, OrientationCase{6, Shape::Bar, 1, 33},
+                                           OrientationCase{8, Shape::S, 2, 23}, OrientationCase{9, Shape::S, 3, 23},
+                                           OrientationCase{10, Shape::Z, 2, 11}, OrientationCase{11, Shape::Z, 3, 22},
+                                           OrientationCase{12, Shape::L, 3, 3}, OrientationCase{13, Shape::L, 2, 23},
+                                           OrientationCase{14, Shape::L, 3, 3}, OrientationCase{15, Shape::L, 2, 24},
+                                           OrientationCase{16, Shape::J, 3, 3}, OrientationCase{17, Shape::J, 2, 23},
+                                           OrientationCase{18, Shape::J, 3, 3}, OrientationCase{19, Shape::J, 2, 24}),
+                         [](const ::testing::TestParamInfo<OrientationCase>& info) {
+                             return std::to_string(info.param.orientation);
+                         });
 
 TEST_F(EngineTest, Turn7WrapsToZeroAfter32767AndKeepsTheCycle) {
     spawnShape(Shape::J);

@@ -1,6 +1,7 @@
 #include "highscore/places.h"
 
 #ifndef _WIN32
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -189,6 +192,50 @@ TEST_F(GameFileTest, AReadOnlyProgramFolderSendsTheRecordToThePlayer) {
     EXPECT_EQ(saveAsPlayer({60, "again"}), "ok");
     EXPECT_EQ(get(user_ / "game.dat"), "60,\"again\"\r\n");
 }
+
+// A program folder on a read-only file system refuses root as well: the
+// record goes to root's own folder, as to any player's.
+TEST_F(GameFileTest, AReadOnlyMountSendsTheRecordToThePlayerEvenAsRoot) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting a read-only file system needs root";
+    if (::mount("quellon-test", program_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k,mode=0755") != 0) {
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+    }
+    struct Unmount {
+        fs::path at;
+        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount{program_};
+    put(program_ / "game.dat", "30,\"shipped\"\r\n");
+    ASSERT_EQ(::mount(nullptr, program_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0) << std::strerror(errno);
+
+    const gf::Places before = gf::places(program_, user_);
+    EXPECT_EQ(before.load, program_ / "game.dat");
+    EXPECT_EQ(before.save, user_ / "game.dat");
+    const auto saved = gf::save(before, {50, "root"});
+    EXPECT_TRUE(saved.ok) << saved.error;
+    EXPECT_EQ(get(user_ / "game.dat"), "50,\"root\"\r\n");
+    EXPECT_EQ(gf::places(program_, user_).load, user_ / "game.dat");
+    EXPECT_EQ(get(program_ / "game.dat"), "30,\"shipped\"\r\n");
+}
+
+// A link at the player's game.dat that leads nowhere yet is the player's
+// file all the same: it is read (as no record) instead of the shipped copy,
+// and the record is written through it.
+TEST_F(GameFileTest, ADanglingLinkInThePlayersFolderIsThePlayersFile) {
+    put(program_ / "game.dat", "30,\"shipped\"\r\n");
+    fs::create_directories(user_);
+    fs::create_symlink("kept.dat", user_ / "game.dat");
+    if (::geteuid() == 0) {
+        for (const fs::path& p : {home_ / "data", user_}) ASSERT_EQ(::chown(p.c_str(), kNobody, kNobody), 0);
+        ASSERT_EQ(::lchown((user_ / "game.dat").c_str(), kNobody, kNobody), 0);
+    }
+    const std::string own = (user_ / "game.dat").string();
+    EXPECT_EQ(placesAsPlayer(user_), own + "|" + own);
+    EXPECT_EQ(saveAsPlayer({20, "player"}), "ok");
+    EXPECT_TRUE(fs::is_symlink(user_ / "game.dat"));
+    EXPECT_EQ(get(user_ / "kept.dat"), "20,\"player\"\r\n");
+    EXPECT_EQ(get(program_ / "game.dat"), "30,\"shipped\"\r\n");
+}
+
 #endif
 
 TEST_F(GameFileTest, AMissingProgramFolderIsNoReasonToMove) {

@@ -31,11 +31,9 @@ TEST(ScriptLine, UnknownCommandsAreShownEscaped) {
         std::string line;
         std::string error;
     } cases[] = {
-        {"show\0"s, "unknown command 'show\\x00'"},
-        {"show\v", "unknown command 'show\\x0b'"},
+        {"show\0"s, "unknown command 'show\\x00'"},        {"show\v", "unknown command 'show\\x0b'"},
         {"show\r\r", "unknown command 'show\\r'"},  // the line's own CR is dropped
-        {"\x1b[2Jshow", "unknown command '\\x1b[2Jshow'"},
-        {"jump", "unknown command 'jump'"},
+        {"\x1b[2Jshow", "unknown command '\\x1b[2Jshow'"}, {"jump", "unknown command 'jump'"},
     };
     for (const auto& c : cases) EXPECT_EQ(parseLine(c.line).error, c.error) << c.error;
 }

@@ -13,9 +13,13 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QProxyStyle>
 #include <QPushButton>
+#include <QRawFont>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -34,6 +38,8 @@
 
 #include "game/game.h"
 #include "qt/board_view.h"
+#include "qt/caption_frame.h"
+#include "qt/game_font.h"
 #include "qt/layout.h"
 #include "qt/main_window.h"
 #include "qt/qt_platform.h"
@@ -104,6 +110,10 @@ QColor pixelAt(const QImage& image, const layout::Rect& cell) {
 
 const QColor kRed(255, 0, 0);
 
+// How long a test waits for what must come (a sound decoded, a piece
+// spawned): a bound for a slow machine under load, never an expectation.
+constexpr int kPatience = 60000;
+
 }  // namespace
 
 class WindowTest : public QObject {
@@ -136,7 +146,7 @@ class WindowTest : public QObject {
         sounds = std::make_unique<Sounds>(folder.path(), recorder.factory());
         window = std::make_unique<MainWindow>(dir(), *sounds);
         window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(window.get(), kPatience));
     }
 
     // Every visible cell of the grab has the colour the engine gives it.
@@ -158,7 +168,9 @@ class WindowTest : public QObject {
         };
         QImage before;
         std::string seen;
-        for (int look = 0; look < 200; ++look) {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < kPatience) {
             QTest::qWait(20);
             const QImage now = shot();
             const std::string c = colours();
@@ -227,14 +239,98 @@ private slots:
         QCOMPARE(child<QLabel>("Label4")->parentWidget()->objectName(), QStringLiteral("Frame1"));
         QCOMPARE(child<QLabel>("Label5")->parentWidget()->objectName(), QStringLiteral("Frame2"));
         QCOMPARE(child<QLabel>("Label2")->font().pointSizeF(), 14.25);
-        // A Song (Ming) face, as the test command installs one.
+        // The game's own Song face, built into the program.
         const QString family = QFontInfo(child<QLabel>("Label2")->font()).family();
-        QVERIFY2(family == "SimSun" || family.startsWith("AR PL UMing") || family.startsWith("AR PL Sungti") ||
-                     family.contains("Serif CJK") || family.startsWith("Source Han Serif"),
-                 qPrintable(family));
+        QCOMPARE(family, QStringLiteral("Quellon Song"));
         QCOMPARE(QFontInfo(child<QLabel>("Label4")->font()).family(), family);
         QCOMPARE(child<QLabel>("Label2")->alignment(), Qt::AlignCenter);
         QCOMPARE(child<QLabel>("Label2")->frameShape(), QFrame::Box);
+    }
+
+    // Each frame is one etched rectangle over its whole area, its top line at
+    // the caption's middle height and broken by the caption, and the label
+    // inside clear of its lines: in every style that Qt offers.
+    void framesAreGroupBoxesInEveryStyle() {
+        const QString styleBefore = QApplication::style()->name();
+        const auto restore = qScopeGuard([&] { QApplication::setStyle(styleBefore); });
+        for (const QString& style : QStyleFactory::keys()) {
+            QApplication::setStyle(style);
+            for (const char* name : {"Frame1", "Frame2"}) {
+                const QString where = style + " " + name;
+                auto* frame = child<CaptionFrame>(name);
+                QVERIFY2(frame != nullptr, name);
+                const QImage shot = frame->grab().toImage();
+                const int w = shot.width(), h = shot.height(), top = frame->topLine();
+                QCOMPARE(shot.size(), QSize(81, 41));
+                const QRgb dark = frame->palette().color(QPalette::Dark).rgb();
+                const QRgb light = frame->palette().color(QPalette::Light).rgb();
+                const QRgb face = frame->palette().color(QPalette::Button).rgb();
+                const QFontMetrics metrics = frame->fontMetrics();
+                QVERIFY2(top > 0 && top < metrics.height(), qPrintable(where));
+                const auto at = [&](int x, int y) { return shot.pixel(x, y); };
+                for (int y = top; y <= h - 2; ++y) {
+                    QVERIFY2(at(0, y) == dark && at(w - 2, y) == dark, qPrintable(where));
+                    QVERIFY2(at(w - 1, y) == light, qPrintable(where));
+                }
+                for (int y = top + 1; y <= h - 3; ++y) QVERIFY2(at(1, y) == light, qPrintable(where));
+                for (int x = 0; x <= w - 2; ++x)
+                    QVERIFY2(at(x, h - 2) == dark && at(x, h - 1) == light, qPrintable(where));
+                // The top line runs up to the caption and on after it.
+                const int captionEnd = 8 + metrics.horizontalAdvance(frame->title());
+                for (int x = 0; x <= w - 2; ++x) {
+                    const bool inGap = x >= 6 && x < captionEnd + 2;
+                    QVERIFY2((at(x, top) == dark) != inGap, qPrintable(QString("%1 x %2").arg(where).arg(x)));
+                }
+                // The caption's ink stands in the line.
+                int ink = 0;
+                for (int y = 0; y < metrics.height(); ++y)
+                    for (int x = 8; x < captionEnd; ++x) ink += qGray(at(x, y)) < 128;
+                QVERIFY2(ink > 10, qPrintable(where));
+                // Face colour everywhere inside the lines but for the caption
+                // and the label's text.
+                const QLabel* label = frame->findChild<QLabel*>();
+                QVERIFY(label != nullptr);
+                const QRect caption(6, 0, captionEnd + 2 - 6, label->y());
+                QVERIFY2(QRect(2, top + 2, w - 4, h - top - 4).contains(label->geometry()), qPrintable(where));
+                for (int y = top + 2; y <= h - 3; ++y)
+                    for (int x = 2; x <= w - 3; ++x)
+                        if (!label->geometry().contains(x, y) && !caption.contains(x, y))
+                            QVERIFY2(at(x, y) == face, qPrintable(QString("%1 at %2,%3").arg(where).arg(x).arg(y)));
+            }
+        }
+    }
+
+    // Every fixed text is in the game's own face, so none shows as boxes
+    // whatever the system has; at 12 px its bitmap strikes draw the captions
+    // solid, not grey.
+    void fixedTextsAreInTheGamesFaceAndSolid() {
+        const QRawFont raw = QRawFont::fromFont(songFont(9));
+        QCOMPARE(raw.familyName(), QStringLiteral("Quellon Song"));
+        const std::string_view texts[] = {"最高分", "姓名",      "0123456789", kAboutTitle, kAboutText, kKeyTitle,
+                                          kKeyText, kPauseTitle, kPauseText,   kLoseText,   kNamePrompt};
+        for (std::string_view text : texts) {
+            for (char32_t c : QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toUcs4()) {
+                if (c == '\r' || c == '\n') continue;
+                QVERIFY2(raw.supportsCharacter(c), qPrintable(QString("U+%1").arg(static_cast<unsigned>(c), 4, 16)));
+            }
+        }
+        QCOMPARE(QFontInfo(child<QLabel>("Label4")->font()).pixelSize(), 12);
+        for (const char* name : {"Frame1", "Frame2"}) {
+            auto* frame = child<CaptionFrame>(name);
+            QVERIFY(frame != nullptr);
+            const QImage shot = frame->grab().toImage();
+            const QRect caption(8, 0, frame->fontMetrics().horizontalAdvance(frame->title()), frame->topLine() * 2 + 2);
+            int ink = 0, solid = 0;
+            for (int y = caption.top(); y <= caption.bottom(); ++y)
+                for (int x = caption.left(); x <= caption.right(); ++x) {
+                    const int grey = qGray(shot.pixel(x, y));
+                    ink += grey < 200;
+                    solid += grey < 60;
+                }
+            QVERIFY2(ink > 20, name);
+            QVERIFY2(solid * 2 > ink,
+                     qPrintable(QString("%1: %2 of %3 ink pixels solid").arg(name).arg(solid).arg(ink)));
+        }
     }
 
     void cellsSitOnTheirPitch() {
@@ -361,7 +457,7 @@ private slots:
             type(QString::fromLatin1(keys));
             QCOMPARE(falling(), 1);
             // The next piece's spawn starts its timer at the full interval.
-            QTRY_VERIFY_WITH_TIMEOUT(falling() > 1, 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(falling() > 1, kPatience);
             const QImage screen = screenOfStillEngine();
             int red = 0;
             for (int i = 0; i < kColumns * kVisibleRows; ++i) red += state().board.colour(i) == Colour::Red;
@@ -369,6 +465,40 @@ private slots:
             for (Colour p : state().preview) previewRed += p == Colour::Red;
             compareCells(screen, red, previewRed);
             if (QTest::currentTestFailed()) QFAIL(qPrintable(QString("after the keys ") + keys));
+        }
+    }
+
+    // Every visible cell and every preview cell, changed all at once to each
+    // colour in turn, reaches the screen: none is left out of the repaint.
+    void everyCellThatChangesIsRepainted() {
+        GameState s;
+        BoardView view(s, nullptr);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view, kPatience));
+        const auto expected = [&](Colour c) {
+            return c == Colour::Red         ? kRed
+                   : c == Colour::LightGrey ? QColor(192, 192, 192)
+                                            : view.colourOf(Colour::Face);
+        };
+        // The cells that the screen shows otherwise than the state has them.
+        const auto wrong = [&] {
+            const QImage shot = view.screen()->grabWindow(view.winId(), 0, 0, 268, 320).toImage();
+            QStringList cells;
+            for (int i = 0; i < kColumns * kVisibleRows; ++i) {
+                if (pixelAt(shot, layout::boardCell(i)) != expected(s.board.colour(i))) cells << QString::number(i);
+            }
+            for (int i = 0; i < kPreviewCells; ++i) {
+                if (pixelAt(shot, layout::previewCell(i)) != expected(s.preview[static_cast<std::size_t>(i)])) {
+                    cells << "preview " + QString::number(i);
+                }
+            }
+            return cells.join(' ');
+        };
+        for (const Colour c : {Colour::Red, Colour::LightGrey, Colour::Face, Colour::Red}) {
+            for (int i = 0; i < kColumns * kVisibleRows; ++i) s.board.setColour(i, c);
+            for (Colour& p : s.preview) p = c == Colour::Red ? Colour::Red : Colour::Face;
+            view.refresh();
+            QTRY_COMPARE_WITH_TIMEOUT(wrong(), QString(), kPatience);
         }
     }
 
@@ -402,7 +532,7 @@ private slots:
         type("+");
         QVERIFY(checked);
         QVERIFY(!window->boxOpen());
-        QTRY_VERIFY(value(state().fallRow) > rowUnderBox || !state().timer(1).enabled());
+        QTRY_VERIFY_WITH_TIMEOUT(value(state().fallRow) > rowUnderBox || !state().timer(1).enabled(), kPatience);
     }
 
     void boxesShowTheirTextsTitlesButtonsAndIcons() {
@@ -423,6 +553,7 @@ private slots:
                 QCOMPARE(m->icon(), QMessageBox::Information);
                 QCOMPARE(m->standardButtons(), QMessageBox::StandardButtons(QMessageBox::Ok));
                 QCOMPARE(m->textFormat(), Qt::PlainText);
+                QCOMPARE(QFontInfo(m->font()).family(), QStringLiteral("Quellon Song"));
                 text = m->text();
                 m->button(QMessageBox::Ok)->click();
             });
@@ -442,11 +573,12 @@ private slots:
             QCOMPARE(m->icon(), QMessageBox::NoIcon);
             click(box, QMessageBox::Yes);
         });
-        QTRY_VERIFY_WITH_TIMEOUT((type("1"), !question.isEmpty()), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT((type("1"), !question.isEmpty()), kPatience);
         QCOMPARE(question, QStringLiteral("Question|    lose!   Once more?"));
         QVERIFY(!window->engine().ended());
         QCOMPARE(child<QLabel>("Label2")->text(), QStringLiteral("0"));
-        QTRY_VERIFY(enabledTimer(state()).has_value());  // the previewed piece falls on the new board
+        QTRY_VERIFY_WITH_TIMEOUT(enabledTimer(state()).has_value(),
+                                 kPatience);  // the previewed piece falls on the new board
         QVERIFY(std::filesystem::exists(dir() / "game.dat"));
     }
 
@@ -501,6 +633,105 @@ private slots:
             QCOMPARE(shown, QStringLiteral("a\nb"));
         }
         QCOMPARE(opened, 3);
+    }
+
+    // Escape and the close box: a question waits for Yes or No (or their
+    // keys), an OK box takes them as OK, the name box as Cancel.
+    void onlyYesOrNoAnswersAQuestion() {
+        QWidget parent;
+        Sounds sounds(folder.path(), [](const QString&) { return nullptr; });
+        QtPlatform platform(&parent, folder.path().toStdString(), sounds);
+        struct Case {
+            Buttons buttons;
+            Qt::Key answerKey;  // pressed after Escape and the close box
+            Answer answer;
+            bool stillOpenAfterEscape;
+        } const cases[] = {
+            {Buttons::YesNo, Qt::Key_N, Answer::No, true},
+            {Buttons::YesNo, Qt::Key_Y, Answer::Yes, true},
+            {Buttons::YesNo, Qt::Key_Return, Answer::Yes, true},  // Yes is the default button
+            {Buttons::Ok, Qt::Key_Return, Answer::Ok, false},
+        };
+        for (const Case& c : cases) {
+            bool openAfterEscape = false, openAfterClose = false;
+            whenBoxOpens([&](QWidget* box) {
+                QTest::keyClick(box, Qt::Key_Escape);
+                openAfterEscape = box->isVisible();
+                if (!openAfterEscape) return;
+                QVERIFY(!box->close());
+                openAfterClose = box->isVisible();
+                QVERIFY(!(box->windowFlags() & Qt::WindowCloseButtonHint));
+                QTest::keyClick(box, c.answerKey);
+                QTRY_VERIFY(!box->isVisible());  // a button's key clicks it after a short show
+            });
+            QCOMPARE(platform.messageBox({"Question", "    lose!   Once more?", c.buttons, Icon::None}), c.answer);
+            QCOMPARE(openAfterEscape, c.stillOpenAfterEscape);
+            QCOMPARE(openAfterClose, c.stillOpenAfterEscape);
+        }
+        whenBoxOpens([](QWidget* box) { QTest::keyClick(box, Qt::Key_Escape); });
+        QVERIFY(!platform.inputBox(kNamePrompt).has_value());
+    }
+
+    // Words only on the buttons, whatever the style would add, and a name box
+    // of one size.
+    void theBoxesButtonsShowNoIconsAndTheNameBoxIsFixed() {
+        // A style that puts icons on dialog buttons, as Qt's do on most
+        // desktops (the offscreen platform's does not).
+        struct IconStyle final : QProxyStyle {
+            using QProxyStyle::QProxyStyle;
+            int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                          QStyleHintReturn* returned) const override {
+                if (hint == SH_DialogButtonBox_ButtonsHaveIcons) return 1;
+                return QProxyStyle::styleHint(hint, option, widget, returned);
+            }
+        };
+        const QString styleBefore = QApplication::style()->name();
+        QApplication::setStyle(new IconStyle(QStyleFactory::create(styleBefore)));
+        const auto restore = qScopeGuard([&] { QApplication::setStyle(styleBefore); });
+        QWidget parent;
+        parent.setWindowTitle("Quellon");
+        Sounds sounds(folder.path(), [](const QString&) { return nullptr; });
+        QtPlatform platform(&parent, folder.path().toStdString(), sounds);
+        const auto buttonsWithIcons = [](QWidget* box) {
+            QStringList found;
+            for (QPushButton* b : box->findChildren<QPushButton*>()) {
+                if (!b->isVisible()) continue;
+                // What the button shows inside its frame (which a style may
+                // colour for the default button): the face and the words,
+                // nothing coloured.
+                const QImage shot = b->grab().toImage();
+                int coloured = 0;
+                for (int y = 4; y < shot.height() - 4; ++y)
+                    for (int x = 4; x < shot.width() - 4; ++x) {
+                        const QColor p = shot.pixelColor(x, y);
+                        coloured +=
+                            std::max({p.red(), p.green(), p.blue()}) - std::min({p.red(), p.green(), p.blue()}) > 60;
+                    }
+                if (!b->icon().isNull() || coloured > 0) found << b->text();
+            }
+            return found;
+        };
+        for (const Buttons buttons : {Buttons::Ok, Buttons::YesNo}) {
+            QStringList withIcons{"not looked at"};
+            whenBoxOpens([&](QWidget* box) {
+                withIcons = buttonsWithIcons(box);
+                qobject_cast<QMessageBox*>(box)->buttons().first()->click();
+            });
+            platform.messageBox({"t", "text", buttons, Icon::None});
+            QVERIFY2(withIcons.isEmpty(), qPrintable(withIcons.join(", ")));
+        }
+        QStringList withIcons{"not looked at"};
+        QSize minimum, maximum;
+        whenBoxOpens([&](QWidget* box) {
+            withIcons = buttonsWithIcons(box);
+            minimum = box->minimumSize();
+            maximum = box->maximumSize();
+            qobject_cast<QDialog*>(box)->reject();
+        });
+        platform.inputBox(kNamePrompt);
+        QVERIFY2(withIcons.isEmpty(), qPrintable(withIcons.join(", ")));
+        QVERIFY(!minimum.isEmpty());
+        QCOMPARE(maximum, minimum);
     }
 
     void inputBoxGivesTheTypedTextOrNothing() {
@@ -564,8 +795,9 @@ private slots:
         for (int race = 0; race < 200; ++race) {
             std::filesystem::remove(dir / "game.dat");
             QCOMPARE(platform.loadHighScore().score, 0);
-            const pid_t sim = quellon::testing::startSim(QUELLON_SIM, dir, script, scratch.filePath("out").toStdString(),
-                                                         scratch.filePath("err").toStdString(), false);
+            const pid_t sim =
+                quellon::testing::startSim(QUELLON_SIM, dir, script, scratch.filePath("out").toStdString(),
+                                           scratch.filePath("err").toStdString(), false);
             QVERIFY(sim > 0);
             std::this_thread::sleep_for(std::chrono::microseconds(race % 10 * 500));
             std::ostringstream said;
@@ -627,7 +859,7 @@ private slots:
         std::map<QString, Voice*>& made = voices.made;
         sounds.preload();
         QCOMPARE(made.size(), 2u);
-        QTRY_VERIFY(made["fire.wav"]->ready() && made["applause.wav"]->ready());
+        QTRY_VERIFY_WITH_TIMEOUT(made["fire.wav"]->ready() && made["applause.wav"]->ready(), kPatience);
         sounds.play("fire.wav");
         QVERIFY(made["fire.wav"]->playing());
         sounds.play("applause.wav");
@@ -705,7 +937,7 @@ private slots:
             QTest::qWait(600);
             Voice* applause = voices.made["applause.wav"];
             QVERIFY2(applause != nullptr, c.name);
-            QTRY_VERIFY2_WITH_TIMEOUT(applause->ready(), c.name, 10000);
+            QTRY_VERIFY2_WITH_TIMEOUT(applause->ready(), c.name, kPatience);
             QTest::qWait(100);
             timer.stop();
             QVERIFY2(longestGap < 1000,
@@ -722,7 +954,7 @@ private slots:
             sounds.play("fire.wav");
             Voice* mended = voices.made["fire.wav"];
             QVERIFY2(mended != nullptr, c.name);
-            QTRY_VERIFY2_WITH_TIMEOUT(mended->ready(), c.name, 10000);
+            QTRY_VERIFY2_WITH_TIMEOUT(mended->ready(), c.name, kPatience);
             sounds.play("fire.wav");
             QVERIFY2(mended->playing(), c.name);
         }  // and letting the sounds go does not wait on Qt's loader
@@ -730,6 +962,9 @@ private slots:
 };
 
 int main(int argc, char** argv) {
+    // The pieces come from a fixed seed, so that every run plays the same
+    // games (QUELLON_SEED=N for others).
+    if (qEnvironmentVariableIsEmpty("QUELLON_SEED")) qputenv("QUELLON_SEED", "20261225");
     QApplication app(argc, argv);
     setVoiceModuleFolder(QStringLiteral(QUELLON_VOICE_DIR));  // the real voices live beside the game, not the test
     int status = 0;

@@ -51,15 +51,12 @@ start_game() {
 }
 
 # poll SECONDS CONDITION: probes the window until the awk condition holds.
-poll() {
-  local seconds=$1 condition=$2 look
-  for _ in $(seq $((seconds * 20))); do
-    look=$("$probe" "$window" "$work/shot.png") || fail "the probe could not grab the window"
-    echo "$look" | awk "$condition { found = 1 } END { exit !found }" && return 0
-    sleep 0.05
-  done
-  return 1
+looks() {
+  local look
+  look=$("$probe" "$window" "$work/shot.png") || fail "the probe could not grab the window"
+  echo "$look" | awk "$1 { found = 1 } END { exit !found }"
 }
+poll() { wait_for "$1" looks "$2"; }
 
 # lose_game: F2, then fast drops until the lose question opens; a record's
 # name box on the way is answered "e2e". Fails when no question comes, or
@@ -83,9 +80,9 @@ lose_game() {
   fail "no lose question after 600 fast drops"
 }
 
-# expect_exit: the program ends within five seconds, with status 0.
+# expect_exit: the program ends, with status 0.
+ended() { ! kill -0 "$game_pid" 2>/dev/null; }
 expect_exit() {
-  for _ in $(seq 100); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.05; done
-  kill -0 "$game_pid" 2>/dev/null && fail "the program did not end"
+  wait_for "$patience" ended || fail "the program did not end within $patience seconds"
   wait "$game_pid" || fail "the program exited with status $?"
 }

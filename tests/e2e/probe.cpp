@@ -3,14 +3,26 @@
 //   size W H
 //   board-red N r,c ...   red cells of the 20 visible rows
 //   preview-red N r,c ...
+//   red-pixels N          red pixels anywhere in the grab (for a window
+//                         that holds the game's somewhere inside, as a
+//                         compositor's does)
 // The client area is the bottom 268 x 320 pixels of the window, under the
 // menu bar; a cell's colour is read at its centre.
+//
+// quellon-probe --lines SCALE WINDOW [PNG]: the window of a game shown at
+// the scale factor SCALE; prints the widths of the board's and the
+// preview's lines, in device pixels, as they cross the middle of every row
+// and column of cells:
+//   line-widths W:N ...   N lines W pixels wide
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <map>
 #include <string>
 
 namespace {
@@ -34,10 +46,55 @@ void report(const QImage& image, const char* what, int left, int columns, int ro
     std::printf("%s %d%s\n", what, count, cells.c_str());
 }
 
+// The widths of the runs of black pixels from `from` for `length` steps of `step`.
+void runs(const QImage& image, QPoint from, QPoint step, int length, std::map<int, int>& widths) {
+    int run = 0;
+    for (int i = 0; i < length; ++i) {
+        const QPoint p = from + step * i;
+        const QRgb c = image.pixel(p);
+        if (qRed(c) < 40 && qGreen(c) < 40 && qBlue(c) < 40) {
+            ++run;
+        } else if (run > 0) {
+            ++widths[run];
+            run = 0;
+        }
+    }
+    if (run > 0) ++widths[run];
+}
+
+int lines(double scale, const QImage& image) {
+    const auto at = [scale](double logical) { return static_cast<int>(std::lround(logical * scale)); };
+    const int top = image.height() - at(kClientHeight);
+    if (top < 0 || image.width() < at(268)) {
+        std::fprintf(stderr, "quellon-probe: the window is smaller than the game's at scale %g\n", scale);
+        return 1;
+    }
+    std::map<int, int> widths;
+    for (int row = 0; row < 20; ++row) runs(image, {0, top + at(kPitch * row + 8)}, {1, 0}, at(177), widths);
+    for (int column = 0; column < 11; ++column)
+        runs(image, {at(kPitch * column + 8), top}, {0, 1}, at(kClientHeight) - 1, widths);
+    for (int row = 0; row < 3; ++row) runs(image, {at(192), top + at(kPitch * row + 8)}, {1, 0}, at(65), widths);
+    for (int column = 0; column < 4; ++column)
+        runs(image, {at(192 + kPitch * column + 8), top}, {0, 1}, at(49), widths);
+    std::printf("line-widths");
+    for (const auto& [width, count] : widths) std::printf(" %d:%d", width, count);
+    std::printf("\n");
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
+    double scale = 0;
+    if (argc > 1 && std::string(argv[1]) == "--lines") {
+        if (argc < 4 || (scale = std::atof(argv[2])) <= 0) {
+            std::fprintf(stderr, "usage: quellon-probe --lines SCALE WINDOW [PNG]\n");
+            return 2;
+        }
+        argv += 2;
+        argc -= 2;
+    }
     if (argc < 2) {
         std::fprintf(stderr, "usage: quellon-probe WINDOW [PNG]\n");
         return 2;
@@ -57,9 +114,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "quellon-probe: cannot write %s\n", argv[2]);
         return 1;
     }
+    if (scale > 0) return lines(scale, image);
     const int top = image.height() - kClientHeight;
     std::printf("size %d %d\n", image.width(), image.height());
     report(image, "board-red", 0, 11, 20, top);
     report(image, "preview-red", 192, 4, 3, top);
+    long redPixels = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) redPixels += red(image.pixel(x, y));
+    std::printf("red-pixels %ld\n", redPixels);
     return 0;
 }

@@ -34,8 +34,8 @@ for fault in empty truncated text huge-wav huge-junk folder; do
   make_fire "$fault"
   : >"$work/trace"
   start_game
-  for _ in $(seq 20); do
-    grep -q ' menu new$' "$work/trace" && break
+  deadline=$((SECONDS + patience))
+  until grep -q ' menu new$' "$work/trace" || [ "$SECONDS" -ge "$deadline" ]; do
     xdotool key --window "$window" F2
     sleep 0.5
   done

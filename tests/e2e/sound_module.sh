@@ -13,14 +13,12 @@ mapped() {  # mapped REGEX: the program maps a file whose path matches
 }
 
 start_game
-poll 10 '/^board-red 0$/' || fail "the board is not empty at start"
+poll "$patience" '/^board-red 0$/' || fail "the board is not empty at start"
 mapped 'libquellon_voice|libQt6Multimedia' && fail "audio libraries mapped before the first game"
 xdotool key F2
-poll 10 '/^board-red 4 /' || fail "after F2: no piece"
-for _ in $(seq 100); do
-  mapped libquellon_voice && mapped libQt6Multimedia && break
-  sleep 0.05
-done
+poll "$patience" '/^board-red 4 /' || fail "after F2: no piece"
+both_mapped() { mapped libquellon_voice && mapped libQt6Multimedia; }
+wait_for "$patience" both_mapped || true
 mapped libquellon_voice || fail "F2 did not load the sound module"
 mapped libQt6Multimedia || fail "F2 did not load Qt Multimedia"
 xdotool key F3
@@ -29,9 +27,9 @@ expect_exit
 rm "$work/libquellon_voice.so"
 start_game
 xdotool key F2
-poll 10 '/^board-red 4 /' || fail "without the sound module: no piece after F2"
+poll "$patience" '/^board-red 4 /' || fail "without the sound module: no piece after F2"
 xdotool key 1
-poll 10 '/^board-red/ { n = 0; for (i = 3; i <= NF; i++) { split($i, rc, ","); if (rc[1] >= 18) n++ } } n == 4' ||
+poll "$patience" '/^board-red/ { n = 0; for (i = 3; i <= NF; i++) { split($i, rc, ","); if (rc[1] >= 18) n++ } } n == 4' ||
   fail "without the sound module: the piece did not drop"
 grep -q "no sounds" "$work/log" || fail "without the sound module: nothing said why the game is silent"
 xdotool key F3

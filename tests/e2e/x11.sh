@@ -2,13 +2,29 @@
 # its windows found by title. The caller keeps `pids` (killed at its exit)
 # and a scratch folder.
 
-# start_display FOLDER: an Xvfb on a free display number (it writes the number
-# to fd 3), exported as DISPLAY.
+# How long to wait for what must come (a window, the program's exit, a
+# library it loads): a bound that holds on a slow machine under load, where a
+# sanitizer build starts and ends in seconds. QUELLON_TEST_PATIENCE changes it.
+patience=${QUELLON_TEST_PATIENCE:-60}
+
+# wait_for SECONDS COMMAND...: runs COMMAND every 50 ms until it succeeds;
+# false once SECONDS have passed.
+wait_for() {
+  local deadline=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.05
+  done
+}
+
+# start_display FOLDER [WxH]: an Xvfb (640x480 unless told) on a free display
+# number (it writes the number to fd 3), exported as DISPLAY.
 start_display() {
-  local folder=$1
-  Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$folder/display" 2>"$folder/xvfb.log" &
+  local folder=$1 size=${2:-640x480}
+  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$folder/display" 2>"$folder/xvfb.log" &
   pids+=($!)
-  for _ in $(seq 100); do [ -s "$folder/display" ] && break; sleep 0.05; done
+  wait_for "$patience" test -s "$folder/display" || true
   [ -s "$folder/display" ] || { cat "$folder/xvfb.log" >&2; echo "FAIL: Xvfb did not start" >&2; exit 1; }
   export DISPLAY=:$(cat "$folder/display")
   unset QT_QPA_PLATFORM
@@ -21,11 +37,8 @@ visible() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null; }
 # and prints its id. Only a mapped window can take the focus.
 focus() {
   local id
-  id=$(timeout 30 xdotool search --sync --onlyvisible --name "^$1\$" | head -1) || true
+  id=$(timeout "$patience" xdotool search --sync --onlyvisible --name "^$1\$" | head -1) || true
   [ -n "$id" ] || return 1
-  for _ in $(seq 50); do
-    xdotool windowfocus --sync "$id" 2>/dev/null && { echo "$id"; return 0; }
-    sleep 0.1
-  done
-  return 1
+  wait_for "$patience" xdotool windowfocus --sync "$id" 2>/dev/null || return 1
+  echo "$id"
 }

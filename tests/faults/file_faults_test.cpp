@@ -12,6 +12,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -492,16 +493,19 @@ TEST_F(FileFaults, ARewrittenFileReadsBackAndStaysAsItIs) {
     };
     const fs::path dir = root_ / "game";
     fs::create_directory(dir);
+    // Without `show`, which would print the long name once more.
+    put(scratch_ / "game.script", qt::recordGame("neo"));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         put(dir / "game.dat", c.bytes);
         std::string written;
         for (int gameOver = 1; gameOver <= 2; ++gameOver) {
             SCOPED_TRACE(gameOver);
-            const qt::SimResult run = qt::runSim(dir, script_, scratch_);
+            const qt::SimResult run = qt::runSim(dir, scratch_ / "game.script", scratch_);
             ASSERT_EQ(run.status, 0) << run.err;
-            EXPECT_EQ(field(run.out, "best "), "\"10\"");
-            EXPECT_EQ(run.out.find("\ninput "), std::string::npos) << "the file read as no record";
+            // A game of 10 against a best of 10: no record, so no name box.
+            EXPECT_EQ(run.out.find("input "), std::string::npos) << "the file read as no record";
+            EXPECT_NE(run.out.find("\nsave \"10,"), std::string::npos) << "no save of the record read";
             const std::string now = qt::readFile(dir / "game.dat");
             EXPECT_LE(now.size(), kCap);
             EXPECT_TRUE(now.starts_with("10,\"")) << now.substr(0, 20);
@@ -511,6 +515,33 @@ TEST_F(FileFaults, ARewrittenFileReadsBackAndStaysAsItIs) {
             written = now;
         }
     }
+}
+
+// No character converter to be had (no file descriptor left, say): a legacy
+// file cannot be decoded, which says nothing about it. The game starts as
+// without a file, and its save keeps the file instead of writing the name
+// back as U+FFFD, and says why.
+TEST_F(FileFaults, ALegacyFileIsKeptWhenNoConverterCanBeHad) {
+    const fs::path dir = root_ / "game";
+    fs::create_directory(dir);
+    const std::string legacy = "10,\"\xD5\xC5\xC8\xFD\"\r\n";
+    put(dir / "game.dat", legacy);
+    // The sanitizers' runtime wants to be first among the preloaded libraries.
+    const char* options = std::getenv("ASAN_OPTIONS");
+    const std::string oldOptions = options != nullptr ? options : "";
+    ::setenv("ASAN_OPTIONS", (oldOptions + ":verify_asan_link_order=0").c_str(), 1);
+    ::setenv("LD_PRELOAD", QUELLON_NO_CONVERTER, 1);
+    const qt::SimResult run = qt::runSim(dir, script_, scratch_);
+    ::unsetenv("LD_PRELOAD");
+    if (options != nullptr) {
+        ::setenv("ASAN_OPTIONS", oldOptions.c_str(), 1);
+    } else {
+        ::unsetenv("ASAN_OPTIONS");
+    }
+    ASSERT_EQ(run.status, 0) << run.err;
+    expectFailedSave(run, "cannot open the GB18030 converter: Too many open files");
+    EXPECT_EQ(qt::readFile(dir / "game.dat"), legacy);
+    EXPECT_TRUE(snapshot(dir) == (Snapshot{{"game.dat", "file " + legacy}}));
 }
 
 // Whatever the player types as the record's name, the game saves one line

@@ -72,26 +72,20 @@ TEST_P(SimStreams, OneLineOnStandardErrorAndExit2) {
     int input = -1;
     int feed = -1;  // the test's end of a pipe for the huge comment
     switch (c.input) {
-    case Input::Folder:
-        input = ::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        break;
-    case Input::ReadError:
-        // Its first bytes lie at address 0, which no process maps.
-        input = ::open("/proc/self/mem", O_RDONLY | O_CLOEXEC);
-        break;
-    case Input::Endless:
-        input = ::open("/dev/zero", O_RDONLY | O_CLOEXEC);
-        break;
-    case Input::HugeComment: {
-        int fds[2];
-        ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
-        input = fds[0];
-        feed = fds[1];
-        break;
-    }
-    case Input::Script:
-        input = ::open(script.c_str(), O_RDONLY | O_CLOEXEC);
-        break;
+        case Input::Folder: input = ::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); break;
+        case Input::ReadError:
+            // Its first bytes lie at address 0, which no process maps.
+            input = ::open("/proc/self/mem", O_RDONLY | O_CLOEXEC);
+            break;
+        case Input::Endless: input = ::open("/dev/zero", O_RDONLY | O_CLOEXEC); break;
+        case Input::HugeComment: {
+            int fds[2];
+            ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+            input = fds[0];
+            feed = fds[1];
+            break;
+        }
+        case Input::Script: input = ::open(script.c_str(), O_RDONLY | O_CLOEXEC); break;
     }
     ASSERT_GE(input, 0);
 
@@ -100,8 +94,9 @@ TEST_P(SimStreams, OneLineOnStandardErrorAndExit2) {
     const pid_t pid = ::fork();
     if (pid == 0) {
         const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        const int outFd = c.output == Output::Full ? ::open("/dev/full", O_WRONLY | O_CLOEXEC)
-                                                   : ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const int outFd = c.output == Output::Full
+                              ? ::open("/dev/full", O_WRONLY | O_CLOEXEC)
+                              : ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (errFd < 0 || outFd < 0) ::_exit(125);
         ::dup2(input, 0);
         ::dup2(outFd, 1);

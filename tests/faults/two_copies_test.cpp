@@ -185,8 +185,9 @@ TEST_F(TwoCopies, ASaveInAnotherPidNamespaceKeepsItsTemporaryFile) {
     qt::writeFile(dir_ / "game.dat", "5,\"old\"\r\n");
 
     // The namespace's next process gets `pid`: it takes the file's lock.
-    const std::string script = "echo $(($1 - 1)) > /proc/sys/kernel/ns_last_pid; "
-                               "flock \"$2\" -c 'echo ready; exec sleep 60' & wait";
+    const std::string script =
+        "echo $(($1 - 1)) > /proc/sys/kernel/ns_last_pid; "
+        "flock \"$2\" -c 'echo ready; exec sleep 60' & wait";
     int out[2];
     ASSERT_EQ(::pipe(out), 0);
     const pid_t writer = ::fork();

@@ -13,7 +13,7 @@ build=$(cd "$2" && pwd)
 sim=$3
 
 # Pure fast drops with this seed clear one row before the pile reaches the
-# top; quellon-sim below says what the game must write.
+# top: a record of 10.
 seed=1151
 # The record's holder, 玩家e2e, as key names: the first two are bound below.
 name=$'\u73A9\u5BB6e2e'
@@ -61,7 +61,12 @@ fail() {
   exit 1
 }
 
-# What the game must write: the sim plays the same pieces.
+# What the game must write, byte for byte: a score of 10, the name in UTF-8
+# between quotes, CR LF. Written out here rather than taken from quellon-sim,
+# which shares the game's writer and so could share its fault.
+printf '10,"\xe7\x8e\xa9\xe5\xae\xb6e2e"\r\n' >"$work/expected"
+# quellon-sim plays the same pieces: should it no longer reach this record,
+# the seed is to blame rather than the installed game.
 mkdir "$work/sim"
 {
   echo "name $name"
@@ -71,12 +76,8 @@ mkdir "$work/sim"
 } >"$work/sim/drops.script"
 "$sim" --dir "$work/sim" --seed "$seed" "$work/sim/drops.script" >"$work/sim/transcript" ||
   fail "quellon-sim: $(cat "$work/sim/transcript")"
-saved=$(sed -n 's/^save "\(.*\)"$/\1/p' "$work/sim/transcript")
-case "$saved" in
-  [1-9]*) ;;
-  *) fail "seed $seed no longer plays to a record (quellon-sim saves \"$saved\"); pick another" ;;
-esac
-printf '%b' "${saved//\\\"/\"}" >"$work/expected"
+grep -q '^save "10,' "$work/sim/transcript" ||
+  fail "seed $seed no longer plays to a record of 10 ($(grep '^save' "$work/sim/transcript")); pick another"
 
 # The installed files, and the player's own folders.
 if [ "$mode" = prefix ]; then
@@ -167,7 +168,8 @@ play() {
       # Chinese character that follows another at once.
       for key in "${name_keys[@]}" Return; do xdotool key "$key"; sleep 0.2; done
       named=1
-      for _ in $(seq 200); do visible Quellon | grep -q -x "$box" || break; sleep 0.05; done
+      box_closed() { ! visible Quellon | grep -q -x "$box"; }
+      wait_for "$patience" box_closed || true
       continue
     fi
     xdotool key 1
@@ -176,8 +178,8 @@ play() {
   [ "$asked" = 1 ] || fail "no lose question after 800 fast drops"
   focus Question >/dev/null || fail "the lose question does not take the focus"
   xdotool key n
-  for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
-  kill -0 "$pid" 2>/dev/null && fail "the program did not end"
+  gone() { ! kill -0 "$pid" 2>/dev/null; }
+  wait_for "$patience" gone || fail "the program did not end within $patience seconds"
   wait "$pid" || fail "the program exited with status $?"
 }
 

@@ -13,6 +13,8 @@
 #   #! seed N        --seed N
 #   #! exit N        the exit code (default 0)
 #   #! stderr TEXT   the first line on standard error
+# A save must replace game.dat (a new file, even with the same bytes); a save
+# that failed or was kept must leave the very same file.
 set -euo pipefail
 
 rewrite=${QUELLON_REWRITE:-0}
@@ -43,6 +45,11 @@ while IFS= read -r line; do
   esac
 done <"$script"
 
+# A save replaces the file (a new inode), so that a rewrite with the same
+# bytes still shows; a failed or kept save leaves the very same file.
+inode() { [ -f "$work/game.dat" ] && stat -c %i "$work/game.dat" || echo none; }
+inode_before=$(inode)
+
 status=0
 "${sim[@]}" --dir "$work" --seed "$seed" "$script" >"$work/out" 2>"$work/err" || status=$?
 
@@ -69,6 +76,16 @@ if [ -n "$want_stderr" ] && [ "$(head -n 1 "$work/err")" != "$want_stderr" ]; th
   echo "standard error: $(head -n 1 "$work/err")"
   echo "expected:       $want_stderr"
   fail=1
+fi
+inode_after=$(inode)
+if [ "$inode_before" != none ]; then
+  if grep -q '^save "' "$work/out" && [ "$inode_after" = "$inode_before" ]; then
+    echo "the transcript says save, but game.dat is the file it was before the run"
+    fail=1
+  elif grep -q -x -e 'save failed' -e 'save kept' "$work/out" && [ "$inode_after" != "$inode_before" ]; then
+    echo "the save failed or was kept, but game.dat was replaced"
+    fail=1
+  fi
 fi
 if [ "$check_after" = 1 ]; then
   if ! cmp -s "$work/game.dat" <(unescape "$want_after"); then

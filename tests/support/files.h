@@ -23,7 +23,12 @@ inline bool writeFile(const std::filesystem::path& path, std::string_view bytes)
 // The file's bytes; empty when it cannot be read.
 inline std::string readFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::string bytes;
+    // In blocks: a byte at a time takes seconds for the big files of the
+    // fault tests in the unoptimised sanitizer build.
+    char block[64 * 1024];
+    while (in.read(block, sizeof block) || in.gcount() > 0) bytes.append(block, static_cast<std::size_t>(in.gcount()));
+    return bytes;
 }
 
 // A new, empty folder of its own under the system's temporary folder, named

@@ -174,9 +174,10 @@ const tests = {
       const ticksBefore = (await trace(page)).filter((e) => e[1] === "tick").length;
       await page.keyboard.type("4451x");
       await page.keyboard.press("F2");
+      await page.keyboard.press("Escape");  // only Yes or No answers it
       await page.click("#client").catch(() => {});
       await sleep(800);  // more than two drop periods
-      check(await dialog(page), "the pause box stays open for other keys");
+      check(await dialog(page), "the pause box stays open for other keys and Escape");
       equal((await trace(page)).filter((e) => e[1] === "tick").length, ticksBefore, "ticks under the box");
       equal(await cells(page), before, "the board under the box");
       await page.keyboard.press("y");
@@ -196,6 +197,25 @@ const tests = {
       check(about.title === "信息" && about.text.startsWith("Quellon.ver 1.0\n\n"), `the About box: ${JSON.stringify(about)}`);
       await page.keyboard.press("Enter");
       check(!(await dialog(page)), "Enter answers the About box");
+
+      // An open menu takes the typed keys, "+" included, until Escape closes it.
+      const keysTyped = async () => (await trace(page)).filter((e) => e[1] === "key").length;
+      const openMenus = () => page.$$eval(".menu.open", (m) => m.map((e) => e.dataset.menu));
+      for (const [menu, hover] of [["conGame", "mnuspeed"], ["conHelp", null]]) {
+        const keysBefore = await keysTyped();
+        await page.click(`.menu[data-menu=${menu}] > .title`);
+        if (hover) await page.hover(`#${hover}`);
+        await page.keyboard.type("4451+-6");
+        await page.keyboard.press("Numpad4");
+        await sleep(100);
+        equal(await keysTyped(), keysBefore, `typed keys reaching the engine while ${menu} is open`);
+        check(!(await dialog(page)), `no pause box from "+" typed while ${menu} is open`);
+        equal(await openMenus(), [menu], `${menu} stays open while keys are typed`);
+        await page.keyboard.press("Escape");
+        equal(await openMenus(), [], `Escape closes ${menu}`);
+        await page.keyboard.type("6");
+        equal(await keysTyped(), keysBefore + 1, `a key after Escape reaches the engine (${menu})`);
+      }
       equal(page.errors, [], "page errors");
     });
   },

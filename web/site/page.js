@@ -42,7 +42,8 @@ const storage = {
   release: () => {},
 
   open() {
-    this.db ??= new Promise((resolve, reject) => {
+    // index.html began opening it with the page's first bytes.
+    this.db ??= window.quellonDb ?? new Promise((resolve, reject) => {
       const request = indexedDB.open("quellon", 1);
       request.onupgradeneeded = () => request.result.createObjectStore("files");
       request.onsuccess = () => resolve(request.result);
@@ -182,7 +183,7 @@ const canvas = $("board");
 const paint = canvas.getContext("2d", { alpha: false });
 let ratio = 0;
 let shown = new Uint8Array(kBoardCells + kPreviewCells).fill(255);
-const faceColour = "#efefef";  // page.css's --face; reading it back would cost a style pass at start
+const faceColour = "#efefef";  // the style's --face; reading it back would cost a style pass at start
 const cellColours = [faceColour, "#ff0000", "#c0c0c0"];
 
 function fitCanvas() {
@@ -382,8 +383,9 @@ function buttonRow(dialog, captions) {
   return buttons;
 }
 
-// A Yes/No box answers Yes or No only: the buttons, their letters, Enter on
-// the focused one, and Escape, which the desktop's box gives to No.
+// A Yes/No box answers Yes or No only: the buttons, their letters and Enter
+// on the focused one; Escape, which would end the game at the lose question,
+// does nothing there, as on the desktop. An OK box takes Escape as OK.
 function messageBox(title, text, yesNo, info) {
   return new Promise((resolve) => {
     let buttons;
@@ -419,7 +421,7 @@ function messageBox(title, text, yesNo, info) {
       } else if (yesNo && key === "n") {
         answer(Answer.No);
       } else if (key === "escape") {
-        answer(yesNo ? Answer.No : Answer.Ok);
+        if (!yesNo) answer(Answer.Ok);
       } else if (key === "tab" || key.startsWith("arrow")) {
         buttons[(Math.max(focused, 0) + 1) % buttons.length].focus();
       } else {
@@ -525,7 +527,12 @@ window.addEventListener("keydown", (e) => {
     command(e.key === "F2" ? Menu.New : Menu.Quit);
     return;
   }
-  if (e.key === "Escape") closeMenus();
+  // An open menu takes the keys, as a desktop menu does; Escape closes it.
+  if (document.querySelector(".menu.open")) {
+    if (e.key === "Escape") closeMenus();
+    e.preventDefault();
+    return;
+  }
   if (e.isComposing || ((e.ctrlKey || e.metaKey || e.altKey) && !e.getModifierState("AltGraph"))) return;
   const characters = [...e.key];
   if (characters.length !== 1) return;  // a named key (Shift, ArrowLeft, ...) types nothing
