@@ -27,4 +27,8 @@ if [ ! -e "$prefix/.ready" ]; then
     fi
   ) 9>"$prefix.lock"
 fi
+# One server for the prefix that outlives each program by a minute: a server
+# that exits 3 s after its last program, as by default, races the next
+# program's start when the tests run one after another.
+"$wineserver" -p60 2>/dev/null || true  # fails at once when one is running
 exec "$wine" "$@"
