@@ -62,7 +62,7 @@ start_game() {
   pids+=($game_pid)
   window=$(focus Quellon) || fail "no window titled Quellon takes the focus"
   # The first paint is in the trace once the window shows.
-  for _ in $(seq 100); do grep -q ' painted$' "$work/trace" && return 0; sleep 0.05; done
+  wait_for "$patience" grep -q ' painted$' "$work/trace" && return 0
   fail "the window never painted"
 }
 
@@ -77,9 +77,9 @@ poll() {
   return 1
 }
 
-# expect_exit: the program ends within ten seconds, with status 0.
+# expect_exit: the program ends, with status 0.
 expect_exit() {
-  for _ in $(seq 200); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.05; done
+  wait_for "$patience" eval '! kill -0 "$game_pid" 2>/dev/null' || true
   kill -0 "$game_pid" 2>/dev/null && fail "the program did not end"
   wait "$game_pid" || fail "the program exited with status $?"
 }
@@ -101,13 +101,15 @@ record_game() {
     xdotool type --delay 5 "$k"
     n=$((n + 1))
     # The lock, or a box of the game over.
-    for _ in $(seq 200); do
-      [ "$(locks)" != "$before" ] && break
+    local deadline=$((SECONDS + patience))
+    while [ "$(locks)" = "$before" ]; do
       if [ -n "$(box_id Quellon)" ] || [ -n "$(box_id Question)" ]; then break 2; fi
+      [ "$SECONDS" -lt "$deadline" ] || fail "piece $n neither locked nor ended the game"
       sleep 0.01
     done
   done
-  for _ in $(seq 100); do
+  local until=$((SECONDS + patience))
+  while [ "$SECONDS" -lt "$until" ]; do
     if [ "$named" = 0 ] && id=$(box_id Quellon) && [ -n "$id" ]; then
       xdotool windowfocus --sync "$id" && xdotool type e2e && xdotool key Return
       named=1
@@ -171,10 +173,10 @@ LIST
 )
   [ "$(echo "$look" | tr -d '\r')" = "$expected" ] || fail "the window is not as designed:
 $(diff <(echo "$expected") <(echo "$look" | tr -d '\r') || true)"
-  probe | grep -q -x 'board-red 0' || fail "the board is not empty at start"
+  grep -q -x 'board-red 0' <<<"$(probe)" || fail "the board is not empty at start"
   # The Song face: SimSun where Windows has it, else the one the program carries.
   face=$(sed -n 's/^[0-9]* face //p' "$work/trace" | head -1)
-  if ls "$prefix/drive_c/windows/Fonts" 2>/dev/null | grep -q -i '^simsun'; then want_face=SimSun; else want_face="Quellon Song"; fi
+  if grep -q -i '^simsun' <<<"$(ls "$prefix/drive_c/windows/Fonts" 2>/dev/null)"; then want_face=SimSun; else want_face="Quellon Song"; fi
   [ "$face" = "$want_face" ] || fail "the labels' face is '$face', not '$want_face'"
   xdotool key F3
   expect_exit
@@ -184,28 +186,28 @@ $(diff <(echo "$expected") <(echo "$look" | tr -d '\r') || true)"
 play)
   start_game
   xdotool key F2
-  poll 5 '/^board-red 4 / { b = 1 } /^preview-red 4 / && b' || fail "F2 did not show four red cells on the board and four in the preview"
+  poll "$patience" '/^board-red 4 / { b = 1 } /^preview-red 4 / && b' || fail "F2 did not show four red cells on the board and four in the preview"
   # The fast drop: the piece locks on the floor, rows 18 and 19.
   xdotool key 1
-  for _ in $(seq 100); do [ "$(locks)" -ge 1 ] && break; sleep 0.02; done
+  wait_for "$patience" eval '[ "$(locks)" -ge 1 ]' || true
   [ "$(locks)" -ge 1 ] || fail "1 did not lock the piece"
   look=$(probe)
   cells=$(echo "$look" | awk '/^board-red/ { for (i = 3; i <= NF; i++) print $i }')
   [ "$(echo "$cells" | awk -F, '$1 >= 18' | wc -l)" -ge 4 ] || fail "the piece did not lock at the bottom: $look"
   # The pause box holds the game: nothing moves, no tick runs, until it is answered.
   xdotool key plus
-  for _ in $(seq 100); do [ -n "$(box_id 提示)" ] && break; sleep 0.05; done
+  wait_for "$patience" eval '[ -n "$(box_id 提示)" ]' || true
   [ -n "$(box_id 提示)" ] || fail "+ opened no pause box"
-  inspect | grep -q -x 'box 提示   暂停....' || fail "the pause box is not as designed: $(inspect | grep '^box')"
+  grep -q -x 'box 提示   暂停....' <<<"$(inspect)" || fail "the pause box is not as designed: $(inspect | grep '^box')"
   first=$(probe | grep board-red)
   ticks=$(grep -c ' tick ' "$work/trace" || true)
   sleep 1.5
   [ "$(probe | grep board-red)" = "$first" ] || fail "the board moved under the pause box"
   [ "$(grep -c ' tick ' "$work/trace" || true)" = "$ticks" ] || fail "a drop timer ticked under the pause box"
   xdotool windowfocus --sync "$(box_id 提示)" && xdotool key y
-  for _ in $(seq 100); do [ -z "$(box_id 提示)" ] && break; sleep 0.05; done
+  wait_for "$patience" eval '[ -z "$(box_id 提示)" ]' || true
   poll 5 "!/^board-red/ || \$0 != \"$first\"" || true
-  for _ in $(seq 60); do [ "$(grep -c ' tick ' "$work/trace" || true)" != "$ticks" ] && break; sleep 0.05; done
+  wait_for "$patience" eval '[ "$(grep -c " tick " "$work/trace" || true)" != "$ticks" ]' || true
   [ "$(grep -c ' tick ' "$work/trace" || true)" != "$ticks" ] || fail "the game did not go on after the pause box"
   echo "ok: F2 showed the piece and the preview, 1 locked it at the bottom, + held the game until answered"
   ;;
@@ -213,7 +215,7 @@ play)
 quit)
   start_game
   xdotool key F2
-  poll 5 '/^board-red 4 /' || fail "F2 did not start a game"
+  poll "$patience" '/^board-red 4 /' || fail "F2 did not start a game"
   xdotool key F3
   expect_exit
   [ ! -e "$folder/game.dat" ] || fail "F3 wrote game.dat"
@@ -292,7 +294,7 @@ dpi)
     fail "cannot set the prefix's DPI"
   start_game
   look=$(inspect) || fail "quellon-inspect finds no window"
-  echo "$look" | grep -q -x 'client 402 480' || fail "the client area is not 268 x 320 scaled to 144 dpi: $look"
+  grep -q -x 'client 402 480' <<<"$look" || fail "the client area is not 268 x 320 scaled to 144 dpi: $look"
   eval "$(xdotool getwindowgeometry --shell "$window")"
   [ "$X" -ge 0 ] && [ "$Y" -ge 0 ] && [ $((X + WIDTH)) -le 640 ] ||
     fail "the window is not kept on the screen: $WIDTH x $HEIGHT at $X,$Y"
