@@ -5,8 +5,12 @@
 # program with status 0 without writing game.dat.
 #
 # Openbox keeps a minimise button on every normal window whatever the hints
-# say (it ignores the Motif bits for minimise on purpose), so the test reads
-# the hints that the program sets and the actions that openbox allows.
+# say: it ignores the Motif bits for minimising and maximising on purpose,
+# drops the minimise button only for toolbar and menu windows (which leave
+# the taskbar), and draws the maximise button disabled, not hidden, unless its
+# user hides disabled buttons. So this test reads the hints that the program
+# sets and the actions that openbox allows; window_buttons.sh looks at the
+# buttons under a manager that honours the hints.
 #   window_manager.sh QUELLON QUELLON-PROBE
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 for tool in openbox xprop xwininfo; do
@@ -15,11 +19,8 @@ done
 openbox >"$work/openbox.log" 2>&1 &
 pids+=($!)
 # The manager has taken over once it names itself on the root window.
-for _ in $(seq 100); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-  sleep 0.05
-done
-xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || fail "openbox did not start"
+managed() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+wait_for "$patience" managed || fail "openbox did not start: $(cat "$work/openbox.log")"
 
 start_game
 # Motif hints: flags, functions, decorations.
