@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The window under a real window manager (openbox): the hints ask for no
-# minimise and no maximise, the window cannot be resized or maximised, it
-# sits at its design position, and the manager's close (Alt+F4) ends the
+# minimise, no maximise and no resizing, the window cannot be resized or
+# maximised, it sits at its design position, and the manager's close (Alt+F4) ends the
 # program with status 0 without writing game.dat.
 #
 # Openbox keeps a minimise button on every normal window whatever the hints
@@ -31,6 +31,8 @@ read -r flags functions decorations < <(xprop -id "$window" _MOTIF_WM_HINTS |
 (( !(functions & 0x18) )) || fail "the Motif hints allow minimising or maximising: functions $functions"
 (( !(decorations & 0x60) )) || fail "the Motif hints ask for a minimise or maximise button: decorations $decorations"
 (( functions & 0x20 )) || fail "the Motif hints do not allow closing: functions $functions"
+(( !(functions & 0x03) )) || fail "the Motif hints allow resizing: functions $functions"
+(( !(decorations & 0x05) )) || fail "the Motif hints ask for resize handles: decorations $decorations"
 allowed=$(xprop -id "$window" _NET_WM_ALLOWED_ACTIONS)
 for action in MAXIMIZE_HORZ MAXIMIZE_VERT RESIZE; do
   [[ $allowed != *_NET_WM_ACTION_$action* ]] || fail "openbox allows $action: $allowed"
