@@ -34,7 +34,15 @@ red_cells() { "$probe" "$output" "$work/shot.png" | awk '/^red-pixels / { print 
 red_cells_are() { [ "$(red_cells)" = "$1" ]; }
 [ "$(red_cells)" = 0 ] || fail "red on the screen before New"
 xdotool windowfocus --sync "$output" 2>/dev/null || true
-xdotool key F2
+# A key that comes before the compositor has given the game the keyboard is
+# lost: F2 again, now and then, until the game has had one.
+new_game() {
+  traced "$work/trace" ' menu new$' && return 0
+  xdotool key F2
+  sleep 1
+  traced "$work/trace" ' menu new$'
+}
+wait_for "$patience" new_game || fail "F2 did not reach the game"
 # Four cells of the piece and four of the preview, each 15 x 15 inside its lines.
 wait_for "$patience" red_cells_are 8 || fail "after F2: $(red_cells) red cells on the screen, not 8"
 xdotool key 1
