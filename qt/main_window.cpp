@@ -12,12 +12,15 @@
 #include <QLayout>
 #include <QMenuBar>
 #include <QScreen>
+#include <QShowEvent>
 #include <QWindow>
 
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -103,6 +106,30 @@ void setText(QLabel* l, const std::string& text) {
     if (l->text() != shown) l->setText(shown);
 }
 
+// Qt asks for resize handles and resizing on every titled X11 window. This
+// one has a fixed single border: its Motif hints ask for moving and closing
+// only, and for a border, a title and the window menu, which some managers
+// (icewm) then honour with a thin border and no resize action. Managers read
+// them when they take the window on, so they are written before it is mapped.
+void fixedBorderHints(WId window) {
+    // Qt's offscreen platform answers as X11 too, with no connection.
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* c = x11 != nullptr ? x11->connection() : nullptr;
+    if (c == nullptr) return;
+    static constexpr char kName[] = "_MOTIF_WM_HINTS";
+    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof kName - 1, kName), nullptr);
+    if (atom == nullptr) return;
+    enum : std::uint32_t { kHasFunctions = 1, kHasDecorations = 2 };
+    enum : std::uint32_t { kMove = 4, kClose = 32 };
+    enum : std::uint32_t { kBorder = 2, kTitle = 8, kMenu = 16 };
+    const std::uint32_t hints[5] = {kHasFunctions | kHasDecorations, kMove | kClose, kBorder | kTitle | kMenu, 0, 0};
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window), atom->atom, atom->atom, 32, 5,
+                        hints);
+    std::free(atom);
+    xcb_flush(c);
+}
+
 }  // namespace
 
 MainWindow::MainWindow(const std::filesystem::path& folder, Sounds& sounds, QWidget* parent)
@@ -156,6 +183,12 @@ void MainWindow::moveEvent(QMoveEvent* event) {
             move(moved);
         }
     }
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    // The window exists now and is mapped only after this event.
+    if (!event->spontaneous()) fixedBorderHints(winId());
+    QMainWindow::showEvent(event);
 }
 
 MainWindow::~MainWindow() {

@@ -12,6 +12,10 @@ game_packages+=(python3-fonttools python3-brotli)
 game_packages+=(qt6-wayland libxkbcommon-dev)
 # What the tests need on top: a display without a screen, real key presses.
 test_packages=(libgtest-dev libbenchmark-dev xvfb xauth xdotool x11-utils)
+# Window managers for the window tests: two that honour the hints for the
+# title bar's buttons and the frame, and one that keeps a minimise button
+# whatever they say.
+test_packages+=(metacity icewm openbox)
 # A Wayland compositor for the window's Wayland test.
 test_packages+=(weston)
 # Building the .deb (cpack -G DEB) and checking it and its menu entry.

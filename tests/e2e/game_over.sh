@@ -10,7 +10,8 @@ start_game
 xdotool key F2
 asked=0
 named=0
-for _ in $(seq 600); do
+deadline=$((SECONDS + patience))
+while [ "$SECONDS" -lt "$deadline" ]; do
   if visible Question >/dev/null; then asked=1; break; fi
   # The name box has the program's name as its title.
   name_box=$(visible Quellon | grep -v -x "$window" | head -1) || true
@@ -22,7 +23,7 @@ for _ in $(seq 600); do
   xdotool key 1
   sleep 0.05
 done
-[ "$asked" = 1 ] || fail "no lose question after 600 fast drops"
+[ "$asked" = 1 ] || fail "no lose question after $patience seconds of fast drops"
 
 question=$(focus Question) || fail "the lose question does not take the focus"
 xdotool key Escape

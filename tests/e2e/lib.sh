@@ -59,12 +59,12 @@ looks() {
 poll() { wait_for "$1" looks "$2"; }
 
 # lose_game: F2, then fast drops until the lose question opens; a record's
-# name box on the way is answered "e2e". Fails when no question comes, or
-# when the program dies on the way.
+# name box on the way is answered "e2e". Fails when no question comes within
+# the patience, or when the program dies on the way.
 lose_game() {
-  local named=0 name_box
+  local named=0 name_box deadline=$((SECONDS + patience))
   xdotool key --window "$window" F2
-  for _ in $(seq 600); do
+  while [ "$SECONDS" -lt "$deadline" ]; do
     kill -0 "$game_pid" 2>/dev/null || { wait "$game_pid" || fail "the program died with status $?"; }
     visible Question >/dev/null && return 0
     # The name box has the program's name as its title.
@@ -77,7 +77,7 @@ lose_game() {
     xdotool key 1
     sleep 0.05
   done
-  fail "no lose question after 600 fast drops"
+  fail "no lose question after $patience seconds of fast drops"
 }
 
 # expect_exit: the program ends, with status 0.

@@ -14,6 +14,12 @@
 // preview's lines, in device pixels, as they cross the middle of every row
 // and column of cells:
 //   line-widths W:N ...   N lines W pixels wide
+//
+// quellon-probe --ink X Y W H [PNG]: the screen's rectangle W x H at X, Y
+// (a piece of a window manager's title bar); prints how many separate marks
+// stand on its background, the commonest colour, counting columns with ink
+// that lie at most 3 pixels apart as one mark:
+//   ink-marks N
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
@@ -82,10 +88,55 @@ int lines(double scale, const QImage& image) {
     return 0;
 }
 
+// Separate marks on the rectangle's commonest colour, read column by column.
+int ink(const QImage& image) {
+    std::map<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) ++counts[image.pixel(x, y)];
+    QRgb background = 0;
+    int most = 0;
+    for (const auto& [colour, count] : counts)
+        if (count > most) most = count, background = colour;
+    const auto differs = [background](QRgb p) {
+        return std::abs(qRed(p) - qRed(background)) + std::abs(qGreen(p) - qGreen(background)) +
+                   std::abs(qBlue(p) - qBlue(background)) >
+               120;
+    };
+    int marks = 0;
+    int gap = 1000;
+    for (int x = 0; x < image.width(); ++x) {
+        bool inked = false;
+        for (int y = 0; y < image.height() && !inked; ++y) inked = differs(image.pixel(x, y));
+        if (inked) {
+            if (gap > 3) ++marks;
+            gap = 0;
+        } else {
+            ++gap;
+        }
+    }
+    std::printf("ink-marks %d\n", marks);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
+    if (argc >= 6 && std::string(argv[1]) == "--ink") {
+        const QImage image =
+            QGuiApplication::primaryScreen()
+                ->grabWindow(0, std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]))
+                .toImage();
+        if (image.isNull() || image.width() < 1) {
+            std::fprintf(stderr, "quellon-probe: cannot grab the screen\n");
+            return 1;
+        }
+        if (argc > 6 && !image.save(QString::fromLocal8Bit(argv[6]))) {
+            std::fprintf(stderr, "quellon-probe: cannot write %s\n", argv[6]);
+            return 1;
+        }
+        return ink(image);
+    }
     double scale = 0;
     if (argc > 1 && std::string(argv[1]) == "--lines") {
         if (argc < 4 || (scale = std::atof(argv[2])) <= 0) {

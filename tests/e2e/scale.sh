@@ -22,6 +22,15 @@ source "$(dirname "${BASH_SOURCE[0]}")/x11.sh"
 start_display "$work" 1024x768
 cp "$game" "$work/quellon"
 
+ended() { ! kill -0 "$game_pid" 2>/dev/null; }
+# steady: the board's lines look as they did at the last call.
+steady() {
+  look=$(env -u QT_SCALE_FACTOR "$probe" --lines "$scale" "$window" "$work/shot.png") || fail "$scale: no grab"
+  [ "$look" = "$before" ] && return 0
+  before=$look
+  return 1
+}
+
 # The design position, 3585 x 1770 twips, in logical pixels.
 design_x=239
 design_y=118
@@ -43,21 +52,15 @@ for scale in 1 1.25 1.5 1.75 2; do
   [ $((x + w)) -le 1024 ] && [ $((y + h)) -le 768 ] || fail "$scale: the window runs off the screen: $x,$y $w x $h"
 
   xdotool key F2
-  for _ in $(seq 100); do grep -q ' menu new$' "$QUELLON_TRACE" 2>/dev/null && break; sleep 0.05; done
+  wait_for "$patience" traced "$QUELLON_TRACE" ' menu new$' || fail "$scale: F2 did not reach the game"
   xdotool key 1
-  for _ in $(seq 200); do grep -q ' tick [0-9]* locked$' "$QUELLON_TRACE" && break; sleep 0.05; done
-  grep -q ' tick [0-9]* locked$' "$QUELLON_TRACE" || fail "$scale: the piece did not come down"
+  wait_for "$patience" traced "$QUELLON_TRACE" ' tick [0-9]+ locked$' || fail "$scale: the piece did not come down"
   # Two looks in a row alike: the screen is not halfway through a paint.
   before=
-  for _ in $(seq 100); do
-    look=$(env -u QT_SCALE_FACTOR "$probe" --lines "$scale" "$window" "$work/shot.png") || fail "$scale: no grab"
-    [ "$look" = "$before" ] && break
-    before=$look
-    sleep 0.05
-  done
+  wait_for "$patience" steady || fail "$scale: the window never showed the same twice: $look"
   [ "$(echo "$look" | wc -w)" = 2 ] || fail "$scale: the board's lines are not of one width: $look"
   echo "ok: scale $scale: window at $x,$y ($w x $h), $look"
   xdotool key F3
-  for _ in $(seq 100); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.05; done
+  wait_for "$patience" ended || fail "$scale: the program did not end on F3 within $patience seconds"
   wait "$game_pid" || fail "$scale: the program exited with status $?"
 done

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The real program with fire.wav broken in each way a folder can break it:
-# F2 loads the sounds, the drop timer keeps ticking, and F3 still ends the
-# program with status 0. (A sound that Qt never finishes loading once kept
+# F2 loads the sounds, the drop timer keeps ticking, the game's own thread
+# never reads the huge files, and F3 still ends the program with status 0. (A sound that Qt never finishes loading once kept
 # the program from ever exiting.)
 #   sound_faults.sh QUELLON QUELLON-PROBE
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
@@ -27,6 +27,12 @@ make_fire() {
 }
 
 ticks() { grep -E ' tick [0-9]+ (moved|locked|idle)$' "$work/trace" | cut -d' ' -f1; }
+ticked() { [ "$(ticks | wc -l)" -ge "$1" ]; }
+# The bytes that the program's main thread has read so far, in whole MB.
+thread_read_mb() {
+  awk '/^rchar:/ { printf "%d", $2 / 1048576 }' "/proc/$game_pid/task/$game_pid/io" ||
+    fail "cannot read /proc/$game_pid/task/$game_pid/io"
+}
 
 for fault in empty truncated text huge-wav huge-junk folder; do
   echo "-- fire.wav: $fault"
@@ -40,13 +46,16 @@ for fault in empty truncated text huge-wav huge-junk folder; do
     sleep 0.5
   done
   grep -q ' menu new$' "$work/trace" || fail "$fault: F2 does not start a game"
-  # Two seconds of play at the first speed: a tick every 350 ms.
-  sleep 2
-  n=$(ticks | wc -l)
-  [ "$n" -ge 3 ] || fail "$fault: $n ticks in two seconds after F2"
+  # The game goes on: three ticks of the drop timer come after F2, however
+  # slowly a loaded machine runs them.
+  wait_for "$patience" ticked 3 || fail "$fault: $(ticks | wc -l) ticks in $patience seconds after F2"
+  # And the sound is not read on the game's thread (whose id is the
+  # program's): that thread has read far less than the 100 MB of the huge
+  # files, which a machine's load cannot change.
+  read_mb=$(thread_read_mb)
+  [ "$read_mb" -lt 20 ] || fail "$fault: the game's thread has read $read_mb MB"
   gap=$(ticks | awk 'NR > 1 && $1 - last > max { max = $1 - last } { last = $1 } END { printf "%d", max / 1e6 }')
-  [ "$gap" -lt 1500 ] || fail "$fault: a tick came $gap ms after the one before"
   xdotool key --window "$window" F3 2>/dev/null || true  # the window may be gone before xdotool looks again
   expect_exit
-  echo "ok: fire.wav $fault: $n ticks, none more than $gap ms apart, F3 ended the program"
+  echo "ok: fire.wav $fault: $(ticks | wc -l) ticks (at most $gap ms apart), the game's thread read $read_mb MB, F3 ended the program"
 done

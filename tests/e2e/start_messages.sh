@@ -28,11 +28,9 @@ no_display "a platform Qt does not have" QT_QPA_PLATFORM=quellon-nothing
 export QUELLON_TRACE=$work/trace
 start_game
 xdotool key F2
-for _ in $(seq 200); do grep -q ' menu new$' "$work/trace" && break; sleep 0.05; done
-grep -q ' menu new$' "$work/trace" || fail "F2 did not reach the game"
+wait_for "$patience" traced "$work/trace" ' menu new$' || fail "F2 did not reach the game"
 xdotool key 1
-for _ in $(seq 200); do grep -q ' tick [0-9]* locked$' "$work/trace" && break; sleep 0.05; done
-grep -q ' tick [0-9]* locked$' "$work/trace" || fail "the piece did not come down"
+wait_for "$patience" traced "$work/trace" ' tick [0-9]+ locked$' || fail "the piece did not come down"
 xdotool key F3
 expect_exit
 # Nothing at all where there is sound; one line of ours where there is none.

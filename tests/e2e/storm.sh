@@ -80,8 +80,8 @@ open_game_menu() {
 # Clicks on the board's bottom left corner, far from any box, until no menu
 # is open: a click that comes before the menu holds the pointer misses it.
 close_menus() {
-  local quiet=0
-  for _ in $(seq 200); do
+  local quiet=0 deadline=$((SECONDS + patience))
+  while [ "$SECONDS" -lt "$deadline" ]; do
     if popup_open; then
       quiet=0
       eval "$(xdotool getwindowgeometry --shell "$window")"
@@ -128,7 +128,9 @@ answer_boxes() {
     # still being set up can go unheard. So the box takes the focus, and
     # Return is given again until it closes. It answers Yes to a box that
     # may have come next.
-    for i in $(seq 600); do
+    local deadline=$((SECONDS + patience)) i=0
+    while [ "$SECONDS" -lt "$deadline" ]; do
+      i=$((i + 1))
       if [ $((i % 20)) = 1 ]; then
         xdotool windowfocus "$id" 2>/dev/null || true
         xdotool key --window "$id" "${keys[@]}" 2>/dev/null || true
@@ -208,15 +210,15 @@ while [ "$SECONDS" -lt "$end" ]; do
 done
 
 # Whatever the storm left open is answered, then F3 ends the program.
-for _ in $(seq 20); do
+deadline=$((SECONDS + patience))
+while [ "$SECONDS" -lt "$deadline" ]; do
   alive
   answer_boxes
   close_menus
   xdotool windowfocus "$window" 2>/dev/null || true
   sleep 0.2
   xdotool key --window "$window" F3 2>/dev/null || true
-  for _ in $(seq 100); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.05; done
-  kill -0 "$game_pid" 2>/dev/null || break
+  wait_for 5 ended && break
 done
 kill -0 "$game_pid" 2>/dev/null && fail "the program does not end on F3 after the storm"
 status=0

@@ -14,38 +14,41 @@ socket=quellon-test-$$
 weston --backend=x11-backend.so --use-pixman --no-config --shell=kiosk-shell.so --socket="$socket" \
   --width=400 --height=400 >"$work/weston.log" 2>&1 &
 pids+=($!)
-for _ in $(seq 100); do [ -S "$XDG_RUNTIME_DIR/$socket" ] && break; sleep 0.05; done
-[ -S "$XDG_RUNTIME_DIR/$socket" ] || { cat "$work/weston.log" >&2; fail "weston did not start"; }
+wait_for "$patience" test -S "$XDG_RUNTIME_DIR/$socket" || { cat "$work/weston.log" >&2; fail "weston did not start"; }
 # Weston's output is the one mapped window of the display.
 output=
-for _ in $(seq 100); do
+found_output() {
   output=$(xwininfo -root -children | awk '/^ +0x/ && / 400x400\+/ { print $1; exit }')
-  [ -n "$output" ] && break
-  sleep 0.05
-done
-[ -n "$output" ] || fail "no window of weston's output on the display"
+  [ -n "$output" ]
+}
+wait_for "$patience" found_output || fail "no window of weston's output on the display"
 window=$output  # what fail() shows the last look of
 
 export QUELLON_TRACE=$work/trace
 (cd "$work" && exec env -u DISPLAY WAYLAND_DISPLAY="$socket" QT_QPA_PLATFORM=wayland ./quellon) >"$work/log" 2>&1 &
 game_pid=$!
 pids+=($game_pid)
-for _ in $(seq 200); do grep -q ' painted$' "$work/trace" 2>/dev/null && break; sleep 0.05; done
-grep -q ' painted$' "$work/trace" 2>/dev/null || fail "the window never painted on Wayland"
+wait_for "$patience" traced "$work/trace" ' painted$' || fail "the window never painted on Wayland"
 
 red_cells() { "$probe" "$output" "$work/shot.png" | awk '/^red-pixels / { print $2 / 225 }'; }
+red_cells_are() { [ "$(red_cells)" = "$1" ]; }
 [ "$(red_cells)" = 0 ] || fail "red on the screen before New"
 xdotool windowfocus --sync "$output" 2>/dev/null || true
-xdotool key F2
+# A key that comes before the compositor has given the game the keyboard is
+# lost: F2 again, now and then, until the game has had one.
+new_game() {
+  traced "$work/trace" ' menu new$' && return 0
+  xdotool key F2
+  sleep 1
+  traced "$work/trace" ' menu new$'
+}
+wait_for "$patience" new_game || fail "F2 did not reach the game"
 # Four cells of the piece and four of the preview, each 15 x 15 inside its lines.
-for _ in $(seq 100); do [ "$(red_cells)" = 8 ] && break; sleep 0.05; done
-[ "$(red_cells)" = 8 ] || fail "after F2: $(red_cells) red cells on the screen, not 8"
+wait_for "$patience" red_cells_are 8 || fail "after F2: $(red_cells) red cells on the screen, not 8"
 xdotool key 1
-for _ in $(seq 200); do grep -q ' tick [0-9]* locked$' "$work/trace" && break; sleep 0.05; done
-grep -q ' tick [0-9]* locked$' "$work/trace" || fail "after 1: the piece did not come down"
+wait_for "$patience" traced "$work/trace" ' tick [0-9]+ locked$' || fail "after 1: the piece did not come down"
 # The locked piece, the next one falling and its preview.
-for _ in $(seq 100); do [ "$(red_cells)" = 12 ] && break; sleep 0.05; done
-[ "$(red_cells)" = 12 ] || fail "after the drop: $(red_cells) red cells on the screen, not 12"
+wait_for "$patience" red_cells_are 12 || fail "after the drop: $(red_cells) red cells on the screen, not 12"
 xdotool key F3
 expect_exit
 echo "ok: on Wayland F2 showed a piece and the preview, 1 took it down, F3 ended the program"

@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # The window under a real window manager (openbox): the hints ask for no
-# minimise and no maximise, the window cannot be resized or maximised, it
-# sits at its design position, and the manager's close (Alt+F4) ends the
+# minimise, no maximise and no resizing, the window cannot be resized or
+# maximised, it sits at its design position, and the manager's close (Alt+F4) ends the
 # program with status 0 without writing game.dat.
 #
 # Openbox keeps a minimise button on every normal window whatever the hints
-# say (it ignores the Motif bits for minimise on purpose), so the test reads
-# the hints that the program sets and the actions that openbox allows.
+# say: it ignores the Motif bits for minimising and maximising on purpose,
+# drops the minimise button only for toolbar and menu windows (which leave
+# the taskbar), and draws the maximise button disabled, not hidden, unless its
+# user hides disabled buttons. So this test reads the hints that the program
+# sets and the actions that openbox allows; window_buttons.sh looks at the
+# buttons under a manager that honours the hints.
 #   window_manager.sh QUELLON QUELLON-PROBE
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 for tool in openbox xprop xwininfo; do
@@ -15,11 +19,8 @@ done
 openbox >"$work/openbox.log" 2>&1 &
 pids+=($!)
 # The manager has taken over once it names itself on the root window.
-for _ in $(seq 100); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-  sleep 0.05
-done
-xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || fail "openbox did not start"
+managed() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+wait_for "$patience" managed || fail "openbox did not start: $(cat "$work/openbox.log")"
 
 start_game
 # Motif hints: flags, functions, decorations.
@@ -30,6 +31,8 @@ read -r flags functions decorations < <(xprop -id "$window" _MOTIF_WM_HINTS |
 (( !(functions & 0x18) )) || fail "the Motif hints allow minimising or maximising: functions $functions"
 (( !(decorations & 0x60) )) || fail "the Motif hints ask for a minimise or maximise button: decorations $decorations"
 (( functions & 0x20 )) || fail "the Motif hints do not allow closing: functions $functions"
+(( !(functions & 0x03) )) || fail "the Motif hints allow resizing: functions $functions"
+(( !(decorations & 0x05) )) || fail "the Motif hints ask for resize handles: decorations $decorations"
 allowed=$(xprop -id "$window" _NET_WM_ALLOWED_ACTIONS)
 for action in MAXIMIZE_HORZ MAXIMIZE_VERT RESIZE; do
   [[ $allowed != *_NET_WM_ACTION_$action* ]] || fail "openbox allows $action: $allowed"

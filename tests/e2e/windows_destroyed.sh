@@ -6,9 +6,10 @@
 #   windows_destroyed.sh QUELLON QUELLON-PROBE
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
+export QUELLON_TRACE=$work/trace
 start_game
 xdotool key --window "$window" F2
-sleep 0.5
+wait_for "$patience" traced "$work/trace" ' menu new$' || fail "F2 did not start a game"
 xdotool windowclose "$window"
 expect_exit
 [ ! -e "$work/game.dat" ] || fail "the destroyed window wrote game.dat"

@@ -18,6 +18,10 @@ wait_for() {
   done
 }
 
+# traced FILE PATTERN: the program's trace FILE has a line that PATTERN
+# (a grep -E pattern) matches; false while the file is not there.
+traced() { grep -q -E "$2" "$1" 2>/dev/null; }
+
 # start_display FOLDER [WxH]: an Xvfb (640x480 unless told) on a free display
 # number (it writes the number to fd 3), exported as DISPLAY.
 start_display() {
