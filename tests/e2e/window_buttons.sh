@@ -22,6 +22,7 @@ allowed() { xprop -id "$1" _NET_WM_ALLOWED_ACTIONS 2>/dev/null | grep -q '_NET_W
 # marks WINDOW NAME: the separate marks on the right half of its title bar
 # (the band above the client, as high as the frame's top extent), from a
 # little past the middle, where the centred title has ended, to the end.
+# The grabs stay in QUELLON_TEST_SHOTS when it names a folder.
 marks() {
   local top x y w
   top=$(xprop -id "$1" _NET_FRAME_EXTENTS | sed -n 's/.*= //p' | cut -d, -f3 | tr -d ' ')
