@@ -2,6 +2,7 @@
 #include <QApplication>
 
 #include <csignal>
+#include <cstdlib>
 
 #include "qt/main_window.h"
 #include "qt/messages.h"
@@ -27,5 +28,10 @@ int main(int argc, char** argv) {
     quellon::MainWindow window(std::filesystem::path(folder.toStdString()), sounds);
     QObject::connect(&window, &quellon::MainWindow::programEnded, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     window.show();
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    // Qt 6.4's Wayland client can hang for ever tearing its display down (its
+    // event thread stays blocked reading). Nothing is left to save once the
+    // loop has ended, so on Wayland the process ends without that teardown.
+    if (QGuiApplication::platformName() == QLatin1String("wayland")) std::exit(status);
+    return status;
 }
