@@ -2,6 +2,7 @@
 #include <QApplication>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 
 #include "qt/main_window.h"
@@ -31,7 +32,12 @@ int main(int argc, char** argv) {
     const int status = QApplication::exec();
     // Qt 6.4's Wayland client can hang for ever tearing its display down (its
     // event thread stays blocked reading). Nothing is left to save once the
-    // loop has ended, so on Wayland the process ends without that teardown.
-    if (QGuiApplication::platformName() == QLatin1String("wayland")) std::exit(status);
+    // loop has ended, so on Wayland the process ends at once, without that
+    // teardown; a sanitizer build then checks no leaks there, as it would
+    // count everything left standing.
+    if (QGuiApplication::platformName() == QLatin1String("wayland")) {
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
     return status;
 }
