@@ -54,7 +54,7 @@ endforeach()
 # The window under Wine on an Xvfb of its own. The record game's bytes come
 # from a Linux build's quellon-sim when one is named, else from this build's.
 set(QUELLON_LINUX_SIM "" CACHE FILEPATH "A Linux build's quellon-sim, for the bytes the window's record must match")
-add_executable(quellon-inspect wine/inspect.cpp)
+add_executable(quellon-window-facts wine/window_facts.cpp)
 if(QUELLON_LINUX_SIM)
   set(record_sim ${QUELLON_LINUX_SIM})
 else()
@@ -63,7 +63,7 @@ endif()
 foreach(check IN ITEMS look play quit record readonly dpi)
   add_test(NAME window_wine.${check}
            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/wine/window.sh ${check} ${CMAKE_CURRENT_SOURCE_DIR}/wine/run.sh
-                   ${PROJECT_BINARY_DIR}/wine $<TARGET_FILE:quellon> $<TARGET_FILE:quellon-inspect> ${record_sim})
+                   ${PROJECT_BINARY_DIR}/wine $<TARGET_FILE:quellon> $<TARGET_FILE:quellon-window-facts> ${record_sim})
   # Each starts Wine's services afresh in the shared prefix, so one at a time.
   set_tests_properties(window_wine.${check} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300 RUN_SERIAL TRUE)
 endforeach()

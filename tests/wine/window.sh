@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # The Windows program under Wine on an Xvfb of its own, driven by real key
 # presses (xdotool) and measured from screenshots (probe.py) and from what
-# Windows says about its windows (quellon-inspect.exe).
+# Windows says about its windows (quellon-window-facts.exe).
 #   window.sh CHECK RUN_SH PREFIX QUELLON_EXE INSPECT_EXE SIM...
 # CHECK is one of: look, play, quit, record, readonly, dpi. SIM is the command of a
 # quellon-sim that plays the record game for the bytes to expect.
 set -euo pipefail
-check=$1 run_sh=$2 prefix=$3 game=$4 inspect=$5
+check=$1 run_sh=$2 prefix=$3 game=$4 facts=$5
 shift 5
 own_prefix=$prefix
 sim=("$@")
@@ -50,7 +50,7 @@ done
 
 wine_run() { bash "$run_sh" "$prefix" "$@"; }
 probe() { "$python" "$here/probe.py" "$window" "$work/shot.png"; }
-inspect() { wine_run "$inspect" | tr -d '\r'; }
+window_facts() { wine_run "$facts" | tr -d '\r'; }
 
 # start_game [ENV...]: starts the program in its folder and focuses its window.
 start_game() {
@@ -144,7 +144,7 @@ seed=$(awk '$1 == "seed" { print $2 }' "$here/record_game.txt")
 case $check in
 look)
   start_game
-  look=$(inspect) || fail "quellon-inspect finds no window"
+  look=$(window_facts) || fail "quellon-window-facts finds no window"
   expected=$(cat <<'LIST'
 window Quellon
 style fixed minimize=0 maximize=0 sysmenu=1
@@ -198,7 +198,7 @@ play)
   xdotool key plus
   wait_for "$patience" eval '[ -n "$(box_id 提示)" ]' || true
   [ -n "$(box_id 提示)" ] || fail "+ opened no pause box"
-  grep -q -x 'box 提示   暂停....' <<<"$(inspect)" || fail "the pause box is not as designed: $(inspect | grep '^box')"
+  grep -q -x 'box 提示   暂停....' <<<"$(window_facts)" || fail "the pause box is not as designed: $(window_facts | grep '^box')"
   first=$(probe | grep board-red)
   ticks=$(grep -c ' tick ' "$work/trace" || true)
   sleep 1.5
@@ -293,7 +293,7 @@ dpi)
   wine_run reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f >/dev/null 2>&1 ||
     fail "cannot set the prefix's DPI"
   start_game
-  look=$(inspect) || fail "quellon-inspect finds no window"
+  look=$(window_facts) || fail "quellon-window-facts finds no window"
   grep -q -x 'client 402 480' <<<"$look" || fail "the client area is not 268 x 320 scaled to 144 dpi: $look"
   eval "$(xdotool getwindowgeometry --shell "$window")"
   [ "$X" -ge 0 ] && [ "$Y" -ge 0 ] && [ $((X + WIDTH)) -le 640 ] ||

@@ -1,4 +1,4 @@
-// quellon-inspect.exe: what Windows itself says about the game's window, for
+// quellon-window-facts.exe: what Windows itself says about the game's window, for
 // the window tests under Wine. Prints, one per line:
 //   window CAPTION
 //   style fixed|resizable minimize=0|1 maximize=0|1 sysmenu=0|1
