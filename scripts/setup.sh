@@ -1,10 +1,11 @@
 # Sourced by play.sh, test.sh and web.sh: installs the Debian 12 packages that are
 # missing and builds the project.
 
-# What building and running the game needs; the build cuts the game's face
+# What building and running the game needs (pkg-config: CMake finds some of
+# Qt's dependencies with it); the build cuts the game's face
 # from fonts-arphic-uming with fontTools (libxcb1-dev: the window watches
 # for its X windows being destroyed by another client).
-game_packages=(cmake ninja-build g++ qt6-base-dev qt6-multimedia-dev libxcb1-dev fonts-arphic-uming)
+game_packages=(cmake ninja-build pkg-config g++ qt6-base-dev qt6-multimedia-dev libxcb1-dev fonts-arphic-uming)
 game_packages+=(python3-fonttools python3-brotli)
 # Qt's Wayland platform, so that the window opens natively on a Wayland
 # desktop; the XKB headers, which Qt's CMake files look for (and complain
