@@ -132,4 +132,17 @@ bool fileKeepsItsRecord(const HighScore& onFile, const HighScore& record) {
     return clampedScore(onFile.score) > clampedScore(record.score);
 }
 
+HighScore parseFile(std::string_view bytes, bool whole, const LegacyDecoder& legacy) {
+    return whole ? parse(bytes, legacy) : parseBeginning(bytes);
+}
+
+std::string saveErrorLine(std::string_view file, std::string_view reason) {
+    std::string line = "cannot write ";
+    line.append(file).append(": ").append(reason);
+    for (char& c : line) {
+        if (c == '\r' || c == '\n') c = '?';
+    }
+    return line;
+}
+
 }  // namespace quellon::highscore

@@ -54,6 +54,14 @@ HighScore parse(std::string_view bytes, const LegacyDecoder& legacy, std::size_t
 // Anything else reads as no file.
 HighScore parseBeginning(std::string_view prefix);
 
+// The record of what a store read: the whole file, or only the beginning of
+// one too big to read whole.
+HighScore parseFile(std::string_view bytes, bool whole, const LegacyDecoder& legacy);
+
+// The one line that says why a save of `file` failed; a line break in the
+// file's name or the reason shows as '?', so that it stays one line.
+std::string saveErrorLine(std::string_view file, std::string_view reason);
+
 // The exact bytes of the file for a record (the name cleaned and cut to
 // `maxName` bytes; a score outside 0..kMaxScore is clamped), so that the line
 // reads back as written and writing that again gives the same bytes.

@@ -91,10 +91,6 @@ FileBytes readRegularFile(const std::filesystem::path& file) {
     return failed(EAGAIN);  // it grew past the cap while we read it
 }
 
-HighScore recordOf(const FileBytes& contents, const LegacyDecoder& legacy) {
-    return contents.whole ? parse(contents.bytes, legacy) : parseBeginning(contents.bytes);
-}
-
 bool writeAll(int fd, std::string_view data) {
     while (!data.empty()) {
         const ssize_t n = ::write(fd, data.data(), data.size());
@@ -238,19 +234,11 @@ HighScore currentRecord(const std::filesystem::path& file, const LegacyDecoder& 
         default: problem = "cannot read it: " + std::generic_category().message(contents.error); return {};
     }
     try {
-        return recordOf(contents, legacy);
+        return parseFile(contents.bytes, contents.whole, legacy);
     } catch (const DecoderUnavailable& e) {
         problem = e.what();
         return {};
     }
-}
-
-std::string errorLine(const std::string& file, const std::string& reason) {
-    std::string line = "cannot write " + file + ": " + reason;
-    for (char& c : line) {
-        if (c == '\r' || c == '\n') c = '?';
-    }
-    return line;
 }
 
 const LegacyDecoder& systemDecoder() {
@@ -267,7 +255,7 @@ HighScore read(const std::filesystem::path& file) { return read(file, systemDeco
 HighScore read(const std::filesystem::path& file, const LegacyDecoder& legacy) {
     try {
         const FileBytes contents = readRegularFile(file);
-        if (contents.error == 0) return recordOf(contents, legacy);
+        if (contents.error == 0) return parseFile(contents.bytes, contents.whole, legacy);
     } catch (...) {
         // Out of memory for the name, or no converter for a legacy file: the
         // game starts as if there were no file, and its save, which reads the
@@ -289,7 +277,7 @@ SaveResult write(const std::filesystem::path& file, const HighScore& record, con
         // A link's message also names the file that could not be written.
         const std::string shown = target == file ? file.string() : file.string() + " -> " + target.string();
         const auto failWith = [&](const std::string& reason) {
-            result.error = errorLine(shown, reason);
+            result.error = saveErrorLine(shown, reason);
             return result;
         };
         const auto fail = [&](int err) { return failWith(std::generic_category().message(err)); };
@@ -328,7 +316,8 @@ SaveResult write(const std::filesystem::path& file, const HighScore& record, con
             if (fd.get() < 0 && (errno != EEXIST || attempt == 100)) {
                 // The file that could not be made, which is not game.dat.
                 const int err = errno;
-                result.error = errorLine(shown, "cannot create " + temp + ": " + std::generic_category().message(err));
+                result.error =
+                    saveErrorLine(shown, "cannot create " + temp + ": " + std::generic_category().message(err));
                 return result;
             }
         }

@@ -101,10 +101,6 @@ FileBytes readRegularFile(const std::wstring& file) {
     return failed(kChanged);
 }
 
-HighScore recordOf(const FileBytes& contents, const LegacyDecoder& legacy) {
-    return contents.whole ? parse(contents.bytes, legacy) : parseBeginning(contents.bytes);
-}
-
 const LegacyDecoder& systemDecoder() {
     static const WindowsDecoder decoder;
     return decoder;
@@ -140,19 +136,11 @@ HighScore currentRecord(const std::wstring& file, const LegacyDecoder& legacy, s
         default: problem = "cannot read it: " + reasonFor(contents.error); return {};
     }
     try {
-        return recordOf(contents, legacy);
+        return parseFile(contents.bytes, contents.whole, legacy);
     } catch (const DecoderUnavailable& e) {
         problem = e.what();
         return {};
     }
-}
-
-std::string errorLine(const std::string& file, const std::string& reason) {
-    std::string line = "cannot write " + file + ": " + reason;
-    for (char& c : line) {
-        if (c == '\r' || c == '\n') c = '?';
-    }
-    return line;
 }
 
 bool allDigits(std::wstring_view text) {
@@ -259,7 +247,7 @@ HighScore windows::read(const std::wstring& file) { return read(file, systemDeco
 HighScore windows::read(const std::wstring& file, const LegacyDecoder& legacy) {
     try {
         const FileBytes contents = readRegularFile(file);
-        if (contents.error == 0) return recordOf(contents, legacy);
+        if (contents.error == 0) return parseFile(contents.bytes, contents.whole, legacy);
     } catch (...) {
         // Out of memory for the name, or no converter for a legacy file: the
         // game starts as if there were no file, and its save, which reads the
@@ -278,7 +266,7 @@ SaveResult windows::write(const std::wstring& file, const HighScore& record, con
         result.line = format(record);
         const std::string shownFile = shown(file);
         const auto failWith = [&](const std::string& reason) {
-            result.error = errorLine(shownFile, reason);
+            result.error = saveErrorLine(shownFile, reason);
             return result;
         };
         const auto fail = [&](DWORD error) { return failWith(reasonFor(error)); };

@@ -7,23 +7,7 @@
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 start_game
-xdotool key F2
-asked=0
-named=0
-deadline=$((SECONDS + patience))
-while [ "$SECONDS" -lt "$deadline" ]; do
-  if visible Question >/dev/null; then asked=1; break; fi
-  # The name box has the program's name as its title.
-  name_box=$(visible Quellon | grep -v -x "$window" | head -1) || true
-  if [ -n "$name_box" ] && [ "$named" = 0 ]; then
-    xdotool windowfocus --sync "$name_box" && xdotool type e2e && xdotool key Return
-    named=1
-    continue
-  fi
-  xdotool key 1
-  sleep 0.05
-done
-[ "$asked" = 1 ] || fail "no lose question after $patience seconds of fast drops"
+lose_game
 
 question=$(focus Question) || fail "the lose question does not take the focus"
 xdotool key Escape

@@ -59,10 +59,11 @@ looks() {
 poll() { wait_for "$1" looks "$2"; }
 
 # lose_game: F2, then fast drops until the lose question opens; a record's
-# name box on the way is answered "e2e". Fails when no question comes within
-# the patience, or when the program dies on the way.
+# name box on the way is answered "e2e" (and `named` set to 1). Fails when no
+# question comes within the patience, or when the program dies on the way.
 lose_game() {
-  local named=0 name_box deadline=$((SECONDS + patience))
+  local name_box deadline=$((SECONDS + patience))
+  named=0
   xdotool key --window "$window" F2
   while [ "$SECONDS" -lt "$deadline" ]; do
     kill -0 "$game_pid" 2>/dev/null || { wait "$game_pid" || fail "the program died with status $?"; }
