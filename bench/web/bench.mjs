@@ -28,15 +28,17 @@ await withBrowser(async ({ browser, url }) => {
     await page.close();
     return t;
   };
-  const game = [], floor = [];
+  const game = [], floor = [], stored = [];
   for (let i = 0; i < runs; ++i) {
     game.push(await drawnAt(url));
     floor.push(await drawnAt(baseline.url + "baseline.html"));
+    stored.push(await drawnAt(baseline.url + "baseline.html?read"));
   }
   await baseline.close();
-  const g = median(game), f = median(floor);
+  const g = median(game), f = median(floor), s = median(stored);
   console.log(`load to the first drawn window, median of ${runs}: page ${g.toFixed(1)} ms, baseline ${f.toFixed(1)} ms, ` +
-              `ratio ${(g / f).toFixed(2)}`);
+              `ratio ${(g / f).toFixed(2)}; the baseline reading one IndexedDB key before it draws ${s.toFixed(1)} ms, ` +
+              `ratio ${(s / f).toFixed(2)}`);
 
   // Idle: timer callbacks and animation frames while no piece falls.
   const page = await openGame(browser, url, "seed=5");
