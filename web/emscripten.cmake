@@ -25,3 +25,13 @@ if(NOT QUELLON_ACORN_MODULES)
   message(FATAL_ERROR "emscripten's link step needs acorn for node (Debian: node-acorn)")
 endif()
 set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env "NODE_PATH=${QUELLON_ACORN_MODULES}")
+
+# Copies `source` to `destination` at build time, whenever the source changes,
+# and appends the destination to the list named `outputs` for a target to
+# depend on: the site and the page's tests run from copies in the build folder.
+function(quellon_copy_file source destination outputs)
+  add_custom_command(OUTPUT ${destination}
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${source} ${destination}
+    DEPENDS ${source} VERBATIM)
+  set(${outputs} ${${outputs}} ${destination} PARENT_SCOPE)
+endfunction()
