@@ -31,6 +31,11 @@ test_packages+=(clang libclang-rt-14-dev)
 # face's tools, the browser that its tests drive, and flock(1), with which
 # quellon-sim under node locks game.dat's folder.
 web_packages=(emscripten node-acorn fonts-arphic-uming python3-fonttools python3-brotli chromium util-linux)
+# npm installs the page tests' pinned puppeteer-core. Debian's nodejs leaves it
+# to the npm package; a Node.js from elsewhere that brings its own npm
+# conflicts with that package, so it is asked for only when the command is
+# missing.
+command -v npm >/dev/null || web_packages+=(npm)
 
 install_missing() {  # install_missing PACKAGE...
   local missing=() p
