@@ -23,6 +23,10 @@ found_output() {
 }
 wait_for "$patience" found_output || fail "no window of weston's output on the display"
 window=$output  # what fail() shows the last look of
+# The X focus goes to weston's output before the game starts: a focus change
+# while the game has the keyboard can leave it without the keyboard (weston
+# now and then misses the focus-in that follows the focus-out).
+wait_for "$patience" xdotool windowfocus --sync "$output" 2>/dev/null || fail "weston's output does not take the focus"
 
 export QUELLON_TRACE=$work/trace
 (cd "$work" && exec env -u DISPLAY WAYLAND_DISPLAY="$socket" QT_QPA_PLATFORM=wayland ./quellon) >"$work/log" 2>&1 &
@@ -33,7 +37,6 @@ wait_for "$patience" traced "$work/trace" ' painted$' || fail "the window never 
 red_cells() { "$probe" "$output" "$work/shot.png" | awk '/^red-pixels / { print $2 / 225 }'; }
 red_cells_are() { [ "$(red_cells)" = "$1" ]; }
 [ "$(red_cells)" = 0 ] || fail "red on the screen before New"
-xdotool windowfocus --sync "$output" 2>/dev/null || true
 # A key that comes before the compositor has given the game the keyboard is
 # lost: F2 again, now and then, until the game has had one.
 new_game() {
