@@ -4,11 +4,11 @@
 
 namespace quellon {
 
-void keyPress(Game& game, char32_t character) {
+Procedure keyPress(Game& game, char32_t character) {
     GameState& s = game.state();
-    if (character == U'-') game.restartWindow();
+    if (character == U'-') co_await game.restartWindow();
     if (character == U'+') {
-        const Answer answer = game.platform().messageBox({kPauseTitle, kPauseText, Buttons::YesNo, Icon::None});
+        const Answer answer = co_await game.messageBox({kPauseTitle, kPauseText, Buttons::YesNo, Icon::None});
         s.pauseAnswer = static_cast<int>(answer);
     }
 

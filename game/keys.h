@@ -7,6 +7,6 @@
 
 namespace quellon {
 
-void keyPress(Game& game, char32_t character);
+Procedure keyPress(Game& game, char32_t character);
 
 }  // namespace quellon

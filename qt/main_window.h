@@ -12,7 +12,7 @@
 #include <memory>
 #include <optional>
 
-#include "game/engine.h"
+#include "game/answering.h"
 #include "qt/qt_platform.h"
 
 class QGroupBox;
@@ -32,7 +32,7 @@ public:
     MainWindow(const std::filesystem::path& folder, Sounds& sounds, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    const Engine& engine() const { return *engine_; }
+    const AnsweredEngine& engine() const { return *engine_; }
     BoardView* board() const { return board_; }
     // A game box is open: ticks and typed characters wait.
     bool boxOpen() const { return boxOpen_; }
@@ -67,7 +67,7 @@ private:
     Sounds& sounds_;
     bool soundsLoaded_ = false;
     QtPlatform platform_;
-    std::optional<Engine> engine_;
+    std::optional<AnsweredEngine> engine_;
     BoardView* board_ = nullptr;
     QLabel* score_ = nullptr;   // Label2
     QLabel* best_ = nullptr;    // Label4

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "game/engine.h"
+#include "game/answering.h"
 #include "game/seed.h"
 #include "highscore/format.h"
 
@@ -90,7 +90,7 @@ const BrowserDecoder decoder;
 
 HighScore parseStored(int stored) { return stored < 0 ? HighScore{} : highscore::parse(takePending(stored), decoder); }
 
-class PagePlatform final : public Platform {
+class PagePlatform final : public AnsweringPlatform {
 public:
     explicit PagePlatform(std::uint64_t seed) : generator_(seed) {}
 
@@ -132,7 +132,7 @@ private:
 };
 
 std::optional<PagePlatform> platform;
-std::optional<Engine> engine;
+std::optional<AnsweredEngine> engine;
 
 // What the page draws: the 220 visible cells, then the 12 preview cells, one
 // colour each (0 face, 1 red, 2 light grey).

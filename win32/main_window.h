@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "game/engine.h"
+#include "game/answering.h"
 #include "win32/drop_timers.h"
 #include "win32/win32_platform.h"
 
@@ -48,7 +48,7 @@ private:
 
     HINSTANCE instance_;
     Win32Platform platform_;
-    std::optional<Engine> engine_;
+    std::optional<AnsweredEngine> engine_;
     HWND hwnd_ = nullptr;
     HACCEL accelerators_ = nullptr;
     HANDLE waitable_ = nullptr;
