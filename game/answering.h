@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "game/engine.h"
+#include "game/keys.h"
 
 namespace quellon {
 
@@ -42,13 +43,14 @@ public:
         engine_.menu(command);
         settle();
     }
+    // Only "-", "+" and a lock can ask; the rest need no look at the questions.
     void typed(char32_t character) {
         engine_.typed(character);
-        settle();
+        if (keyMayWait(character)) settle();
     }
     TickOutcome tick(int timer) {
         const TickOutcome outcome = engine_.tick(timer);
-        settle();
+        if (outcome == TickOutcome::Locked) settle();
         return outcome;
     }
 
@@ -62,7 +64,7 @@ private:
     // An event sent while an answer is being found (a box's own loop) finds
     // the engine waiting, which drops or keeps it; the outer call answers.
     void settle() {
-        if (answering_) return;
+        if (answering_ || !engine_.waiting()) return;
         answering_ = true;
         struct Done {
             bool& flag;

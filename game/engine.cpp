@@ -36,47 +36,64 @@ bool Engine::boxOpen() const {
 }
 
 void Engine::menu(MenuCommand command) {
-    if (!accept({Event::Kind::Menu, static_cast<char32_t>(command)})) return;
-    dispatch({Event::Kind::Menu, static_cast<char32_t>(command)});
+    const Event event{Event::Kind::Menu, static_cast<char32_t>(command)};
+    if (!idle()) return keep(event);
+    dispatch(event);
     settle();
 }
 
 void Engine::typed(char32_t character) {
-    if (!accept({Event::Kind::Typed, character})) return;
+    if (!idle()) return keep({Event::Kind::Typed, character});
+    if (!keyMayWait(character)) {
+        Busy busy(busy_);
+        pieceKeys(game_, character);
+        return;
+    }
     dispatch({Event::Kind::Typed, character});
     settle();
 }
 
 TickOutcome Engine::tick(int timer) {
     if (timer < 1 || timer > kDropTimers) return TickOutcome::Idle;
-    const Event event{Event::Kind::Tick, static_cast<char32_t>(timer)};
-    if (!accept(event)) return TickOutcome::Idle;
-    const TickOutcome outcome = dispatch(event);
+    if (!idle()) {
+        keep({Event::Kind::Tick, static_cast<char32_t>(timer)});
+        return TickOutcome::Idle;
+    }
+    if (!game_.state().timer(timer).enabled()) return TickOutcome::Idle;
+    {
+        Busy busy(busy_);
+        // Most events end here: the piece moves down one row.
+        if (game_.fall(timer)) return TickOutcome::Moved;
+        running_ = game_.lock(timer);
+        running_.start();
+    }
     settle();
-    return outcome;
+    return TickOutcome::Locked;
 }
 
-bool Engine::accept(Event event) {
-    if (busy_ || game_.ended() || boxOpen()) return false;
-    if (!waiting()) return true;
+void Engine::keep(Event event) {
+    if (busy_ || game_.ended() || boxOpen()) return;
     // A timer that fell behind while the file was busy ticks once, as a real one does.
     if (event.kind == Event::Kind::Tick) {
         for (std::size_t i = 0; i < count_; ++i) {
             const Event& queued = queue_[(head_ + i) % kQueued];
-            if (queued.kind == Event::Kind::Tick && queued.value == event.value) return false;
+            if (queued.kind == Event::Kind::Tick && queued.value == event.value) return;
         }
     }
     if (count_ < kQueued) {
         queue_[(head_ + count_) % kQueued] = event;
         ++count_;
     }
-    return false;
 }
 
 TickOutcome Engine::dispatch(Event event) {
     Busy busy(busy_);
     switch (event.kind) {
         case Event::Kind::Typed:
+            if (!keyMayWait(event.value)) {
+                pieceKeys(game_, event.value);
+                return TickOutcome::Idle;
+            }
             running_ = keyPress(game_, event.value);
             running_.start();
             return TickOutcome::Idle;

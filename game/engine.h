@@ -56,8 +56,11 @@ private:
         char32_t value;
     };
 
-    // Handles the event now (true), or keeps it for later or drops it.
-    bool accept(Event event);
+    // Nothing under way: an event that cannot wait is handled at once.
+    bool idle() const { return !busy_ && !waiting() && !game_.ended(); }
+    // An event that cannot be handled now: kept while game.dat is busy,
+    // dropped while a box is open, after the end, or inside another event.
+    void keep(Event event);
     TickOutcome dispatch(Event event);
     // After a step of the procedure under way: once it is done, the events
     // that waited for it are handled in order.

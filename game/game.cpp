@@ -26,6 +26,13 @@ std::int64_t drawWhole(double r, double scale, double offset, std::int64_t low, 
     return std::clamp(n, low, high);
 }
 
+bool redInTopRow(const Board& board) {
+    for (int cell = 0; cell < kColumns; ++cell) {
+        if (board.colour(cell) == Colour::Red) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::int64_t captionValue(std::string_view caption) {
@@ -217,7 +224,8 @@ Procedure Game::lock(int n) {
     timer.setInterval(s_.speed);  // also ends a fast drop
     timer.setEnabled(false);
     vanish();
-    co_await dead();
+    // dead acts only on a red cell of row 0: without one it need not start as a procedure.
+    if (redInTopRow(s_.board)) co_await dead();
     if (ended_) co_return;
     spawn(static_cast<Shape>(value(s_.nextKind) + 1));
 }

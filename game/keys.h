@@ -9,4 +9,9 @@ namespace quellon {
 
 Procedure keyPress(Game& game, char32_t character);
 
+// Only "-" and "+" can stop at a question; every other character goes
+// straight to the blocks of the falling piece, the rest of keyPress.
+constexpr bool keyMayWait(char32_t character) { return character == U'-' || character == U'+'; }
+void pieceKeys(Game& game, char32_t character);
+
 }  // namespace quellon
