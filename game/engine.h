@@ -2,11 +2,10 @@
 // character, a tick of a drop timer) enters here, one at a time.
 #pragma once
 
+#include "game/form.h"
 #include "game/game.h"
 
 namespace quellon {
-
-enum class MenuCommand { New, Level1, Level2, Level3, Level4, Quit, About, Key, Close };
 
 class Engine {
 public:
