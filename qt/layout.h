@@ -22,8 +22,6 @@ inline constexpr int kClientHeight = pixels(form::kClientHeight);  // 320
 constexpr Rect boardCell(int i) { return pixels(form::boardCell(i)); }
 constexpr Rect previewCell(int i) { return pixels(form::previewCell(i)); }
 
-inline constexpr Rect kBestFrame = pixels(form::kBestFrame.where);
-inline constexpr Rect kHolderFrame = pixels(form::kHolderFrame.where);
 inline constexpr Rect kInFrame = pixels(form::kInFrame);
 inline constexpr Rect kScore = pixels(form::kScore);
 inline constexpr int kFrameCaptionLeft = pixels(form::kFrameCaptionLeft);

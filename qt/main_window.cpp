@@ -58,15 +58,6 @@ QLabel* label(QWidget* parent, std::string_view name, const layout::Rect& where)
     return l;
 }
 
-QKeySequence shortcutFor(form::Shortcut key) {
-    switch (key) {
-        case form::Shortcut::F2: return QKeySequence(Qt::Key_F2);
-        case form::Shortcut::F3: return QKeySequence(Qt::Key_F3);
-        case form::Shortcut::None: break;
-    }
-    return {};
-}
-
 // Stamps "exposed" in the trace when the window first shows on the screen:
 // its first paint counts only from then.
 class ExposeTracer final : public QObject {
@@ -231,7 +222,8 @@ void MainWindow::windowDestroyed(WId id) {
 }
 
 void MainWindow::buildMenus() {
-    const auto fill = [this](const auto& self, QMenu* menu, std::span<const form::MenuItem> items) -> void {
+    // The bar and its menus alike: every entry of the bar is a submenu.
+    const auto fill = [this](const auto& self, auto* menu, std::span<const form::MenuItem> items) -> void {
         for (const form::MenuItem& entry : items) {
             const QString name = fromUtf8(entry.name);
             switch (entry.kind) {
@@ -245,18 +237,14 @@ void MainWindow::buildMenus() {
                 case form::MenuItem::Kind::Command: {
                     QAction* a = menu->addAction(fromUtf8(entry.caption));
                     a->setObjectName(name);
-                    a->setShortcut(shortcutFor(entry.shortcut));
+                    a->setShortcut(QKeySequence(fromUtf8(form::shortcutName(entry.shortcut))));
                     connect(a, &QAction::triggered, this, [this, c = entry.command] { command(c); });
                     break;
                 }
             }
         }
     };
-    for (const form::MenuItem& top : form::kMenuBar) {
-        QMenu* menu = menuBar()->addMenu(fromUtf8(top.caption));
-        menu->setObjectName(fromUtf8(top.name));
-        fill(fill, menu, top.items);
-    }
+    fill(fill, menuBar(), form::kMenuBar);
 }
 
 void MainWindow::buildControls() {
