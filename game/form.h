@@ -69,6 +69,11 @@ inline constexpr std::string_view kBoardName = "Label1";
 inline constexpr std::string_view kScoreName = "Label2";
 inline constexpr Twips kScore{2760, 4320, 1095, 375};
 
+// Type sizes in hundredths of a point: the labels and the frames' captions,
+// and the score.
+inline constexpr int kLabelPoints = 900;
+inline constexpr int kScorePoints = 1425;
+
 // Where the window first shows on the screen.
 inline constexpr int kWindowLeft = 3585;
 inline constexpr int kWindowTop = 1770;

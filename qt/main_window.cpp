@@ -251,7 +251,7 @@ void MainWindow::buildControls() {
     board_ = new BoardView(engine_->state(), this);
     board_->setObjectName(fromUtf8(form::kBoardName));
     board_->setFixedSize(layout::kClientWidth, layout::kClientHeight);
-    board_->setFont(songFont(9, screen()));
+    board_->setFont(songFont(form::kLabelPoints / 100.0, screen()));
     setCentralWidget(board_);
 
     const auto frame = [this](const form::Frame& f) {
@@ -266,7 +266,7 @@ void MainWindow::buildControls() {
     score_ = label(board_, form::kScoreName, layout::kScore);
     score_->setFrameStyle(QFrame::Box | QFrame::Plain);
     score_->setLineWidth(1);
-    score_->setFont(songFont(14.25, screen()));
+    score_->setFont(songFont(form::kScorePoints / 100.0, screen()));
 }
 
 void MainWindow::command(MenuCommand c) {

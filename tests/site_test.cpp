@@ -261,6 +261,9 @@ TEST(Site, TheStylePlacesTheFormsControls) {
     for (const auto& p : placed) {
         EXPECT_EQ(pixelsOf(rule(p.selector), p.property), px(p.twips)) << p.selector << " " << p.property;
     }
+    // Points at 96 dpi.
+    EXPECT_EQ(pixelsOf(rule("body"), "font") * 7200, form::kLabelPoints * 96);
+    EXPECT_EQ(pixelsOf(rule(".score"), "font-size") * 7200, form::kScorePoints * 96);
     // The caption starts at its left offset plus its padding.
     const std::string legend = rule(".legend");
     std::smatch padding;

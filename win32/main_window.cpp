@@ -138,8 +138,8 @@ MainWindow::MainWindow(HINSTANCE instance, const std::wstring& folder)
     addShortcuts(form::kMenuBar, keys);
     accelerators_ = CreateAcceleratorTableW(keys.data(), static_cast<int>(keys.size()));
 
-    CreateWindowExW(kExStyle, kClassName, wide(form::kTitle).c_str(), kStyle, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                    CW_USEDEFAULT, nullptr, nullptr, instance, this);
+    CreateWindowExW(kExStyle, kClassName, wide(form::kTitle).c_str(), kStyle, CW_USEDEFAULT, CW_USEDEFAULT,
+                    CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance, this);
     if (hwnd_ == nullptr) return;
     platform_.setOwner(hwnd_);
     buildMenus();
@@ -208,9 +208,9 @@ void MainWindow::makeFonts() {
     for (HFONT font : {labelFont_, nameFont_, scoreFont_}) {
         if (font != nullptr) DeleteObject(font);
     }
-    labelFont_ = make(900, songFace_);
-    nameFont_ = make(900, nameFace_);
-    scoreFont_ = make(1425, songFace_);
+    labelFont_ = make(form::kLabelPoints, songFace_);
+    nameFont_ = make(form::kLabelPoints, nameFace_);
+    scoreFont_ = make(form::kScorePoints, songFace_);
     if (trace::enabled()) {
         // The face that Windows actually gives for the labels.
         const HDC screen = GetDC(nullptr);
@@ -403,7 +403,8 @@ void MainWindow::paint(HDC dc) const {
         const std::wstring shown = wide(text);
         SelectObject(dc, textFont);
         RECT inside{outer.left + px(form::kInFrame.left), outer.top + px(form::kInFrame.top),
-                    outer.left + px(form::kInFrame.left + form::kInFrame.width), outer.top + px(form::kInFrame.top + form::kInFrame.height)};
+                    outer.left + px(form::kInFrame.left + form::kInFrame.width),
+                    outer.top + px(form::kInFrame.top + form::kInFrame.height)};
         DrawTextW(dc, shown.c_str(), static_cast<int>(shown.size()), &inside, kCentred);
         SelectObject(dc, labelFont_);
     };
