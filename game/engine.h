@@ -10,11 +10,10 @@
 #include <optional>
 #include <string>
 
+#include "game/form.h"
 #include "game/game.h"
 
 namespace quellon {
-
-enum class MenuCommand { New, Level1, Level2, Level3, Level4, Quit, About, Key, Close };
 
 class Engine {
 public:

@@ -74,8 +74,8 @@ void BoardView::changeEvent(QEvent* event) {
 
 QColor BoardView::colourOf(Colour colour) const {
     switch (colour) {
-        case Colour::Red: return QColor(255, 0, 0);
-        case Colour::LightGrey: return QColor(192, 192, 192);
+        case Colour::Red: return QColor(QRgb{form::kRed});
+        case Colour::LightGrey: return QColor(QRgb{form::kLightGrey});
         case Colour::Face: break;
     }
     return palette().color(QPalette::Button);

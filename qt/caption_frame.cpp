@@ -2,12 +2,14 @@
 
 #include <QPainter>
 
+#include "qt/layout.h"
+
 namespace quellon {
 namespace {
 
 // The caption starts this far in from the frame's left edge, with a gap of
 // face colour on either side of it in the line.
-constexpr int kCaptionLeft = 8;
+constexpr int kCaptionLeft = layout::kFrameCaptionLeft;
 constexpr int kCaptionGap = 2;
 
 }  // namespace

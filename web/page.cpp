@@ -152,7 +152,10 @@ EMSCRIPTEN_KEEPALIVE int quellon_start(const char* seedText, std::uint32_t rando
     return fixed || *seedText == '\0';
 }
 
-EMSCRIPTEN_KEEPALIVE void quellon_menu(int command) { engine->menu(static_cast<MenuCommand>(command)); }
+// A number that is no command (a page out of step with the engine) does nothing.
+EMSCRIPTEN_KEEPALIVE void quellon_menu(int command) {
+    if (const std::optional<MenuCommand> c = form::menuCommand(command)) engine->menu(*c);
+}
 EMSCRIPTEN_KEEPALIVE void quellon_typed(std::uint32_t character) { engine->typed(character); }
 // 0 idle, 1 moved, 2 locked.
 EMSCRIPTEN_KEEPALIVE int quellon_tick(int timer) { return static_cast<int>(engine->tick(timer)); }
@@ -180,6 +183,8 @@ EMSCRIPTEN_KEEPALIVE int quellon_timer_interval(int n) {
     const DropTimer& t = engine->state().timer(n);
     return t.enabled() ? t.interval() : 0;
 }
-EMSCRIPTEN_KEEPALIVE double quellon_timer_starts(int n) { return static_cast<double>(engine->state().timer(n).starts()); }
+EMSCRIPTEN_KEEPALIVE double quellon_timer_starts(int n) {
+    return static_cast<double>(engine->state().timer(n).starts());
+}
 
 }  // extern "C"

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "game/answering.h"
-#include "win32/drop_timers.h"
+#include "game/clock.h"
 #include "win32/win32_platform.h"
 
 namespace quellon::win32 {
@@ -52,7 +52,7 @@ private:
     HWND hwnd_ = nullptr;
     HACCEL accelerators_ = nullptr;
     HANDLE waitable_ = nullptr;
-    DropSchedule schedule_;
+    DropClock clock_;
     UINT dpi_ = 96;
     std::wstring songFace_;
     std::wstring nameFace_;
