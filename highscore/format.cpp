@@ -3,6 +3,7 @@
 #include "highscore/utf8.h"
 
 #include <optional>
+#include <utility>
 
 namespace quellon::highscore {
 namespace {
@@ -139,10 +140,14 @@ HighScore parseFile(std::string_view bytes, bool whole, const LegacyDecoder& leg
 std::string saveErrorLine(std::string_view file, std::string_view reason) {
     std::string line = "cannot write ";
     line.append(file).append(": ").append(reason);
-    for (char& c : line) {
+    return oneLine(std::move(line));
+}
+
+std::string oneLine(std::string text) {
+    for (char& c : text) {
         if (c == '\r' || c == '\n') c = '?';
     }
-    return line;
+    return text;
 }
 
 }  // namespace quellon::highscore

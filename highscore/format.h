@@ -61,6 +61,8 @@ HighScore parseFile(std::string_view bytes, bool whole, const LegacyDecoder& leg
 // The one line that says why a save of `file` failed; a line break in the
 // file's name or the reason shows as '?', so that it stays one line.
 std::string saveErrorLine(std::string_view file, std::string_view reason);
+// The same for any message of a save: each CR and LF becomes '?'.
+std::string oneLine(std::string text);
 
 // The exact bytes of the file for a record (the name cleaned and cut to
 // `maxName` bytes; a score outside 0..kMaxScore is clamped), so that the line

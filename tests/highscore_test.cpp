@@ -702,6 +702,29 @@ TEST_F(HighScoreFileTest, ReadOnlyFolderFailsAndKeepsTheOldFile) {
     EXPECT_EQ(listing(), std::set<std::string>{"game.dat"});
 }
 
+// The reason a save failed is one line on standard error, whatever the
+// folder is called: each CR and LF in its name shows as '?'.
+TEST_F(HighScoreFileTest, ErrorLineStaysOneLineWhateverTheFolderIsCalled) {
+    const struct {
+        const char* what;
+        std::string name;
+        std::string shown;
+    } cases[] = {
+        {"LF", "a\nb", "a?b"},
+        {"CR", "a\rb", "a?b"},
+        {"CR LF at the end", "ab\r\n", "ab??"},
+        {"a lone CR", "\r", "?"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // game.dat is a folder there, so the save fails and names it.
+        fs::create_directories(folder_ / c.name / "game.dat");
+        const hs::SaveResult saved = hs::write(folder_ / c.name / "game.dat", {10, "x"});
+        EXPECT_FALSE(saved.ok);
+        EXPECT_EQ(saved.error, "cannot write " + (folder_ / c.shown / "game.dat").string() + ": Is a directory");
+    }
+}
+
 // ---------------------------------------------------------------- links
 
 // A link the player made stays a link: the save replaces the file it names.
