@@ -73,8 +73,18 @@ std::string format(const HighScore& record, std::size_t maxName = kMaxNameBytes)
 // character.
 std::string_view cutName(std::string_view name, std::size_t maxBytes = kMaxNameBytes);
 
-// Whether a save must leave the file as it is: it already holds a higher
-// score than the record, which another copy of the game saved meanwhile.
-bool fileKeepsItsRecord(const HighScore& onFile, const HighScore& record);
+// Whether a save must leave the file as it is. A higher score on file is
+// never replaced. An equal one is only while the file still holds what this
+// copy of the game last read or wrote (`seen`): once another copy has saved
+// it, whoever reached that score first keeps it.
+bool fileKeepsItsRecord(const HighScore& onFile, const HighScore& seen, const HighScore& record);
+
+// What this copy of the game last read from or wrote to each game.dat, by
+// its path, for the rule above. A file it never read counts as read missing:
+// 0 and no name. The game reads and saves on one thread only.
+const HighScore& lastSeen(std::string_view file);
+void remember(std::string_view file, const HighScore& record) noexcept;
+// A line just written, as the next read will find it.
+void rememberWritten(std::string_view file, std::string_view line, const LegacyDecoder& legacy) noexcept;
 
 }  // namespace quellon::highscore
