@@ -187,7 +187,14 @@ void MainWindow::moveEvent(QMoveEvent* event) {
 
 void MainWindow::showEvent(QShowEvent* event) {
     // The window exists now and is mapped only after this event.
-    if (!event->spontaneous()) fixedBorderHints(winId());
+    if (!event->spontaneous()) {
+        // At a fractional scale the size hints count whole steps of device
+        // pixels from a base size: from Qt's default base, a manager that
+        // keeps to the steps makes the window a pixel taller than its fixed
+        // size. From its own size, no step is needed.
+        setBaseSize(size());
+        fixedBorderHints(winId());
+    }
     QMainWindow::showEvent(event);
 }
 
@@ -257,9 +264,8 @@ void MainWindow::buildControls() {
     best_ = label(frame("Frame1", QStringLiteral("最高分"), layout::kBestFrame), "Label4", layout::kInFrame);
     holder_ = label(frame("Frame2", QStringLiteral("姓名"), layout::kHolderFrame), "Label5", layout::kInFrame);
 
+    // Its box is the board's to draw, in device pixels as the cells.
     score_ = label(board_, "Label2", layout::kScore);
-    score_->setFrameStyle(QFrame::Box | QFrame::Plain);
-    score_->setLineWidth(1);
     score_->setFont(songFont(14.25, screen()));
 }
 
