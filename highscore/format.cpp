@@ -2,10 +2,7 @@
 
 #include "highscore/utf8.h"
 
-#include <functional>
-#include <map>
 #include <optional>
-#include <string>
 #include <utility>
 
 namespace quellon::highscore {
@@ -137,44 +134,6 @@ bool fileKeepsItsRecord(const HighScore& onFile, const HighScore& seen, const Hi
     const std::int64_t ours = clampedScore(record.score);
     if (there != ours) return there > ours;
     return there != clampedScore(seen.score) || onFile.name != seen.name;
-}
-
-namespace {
-
-using Memory = std::map<std::string, HighScore, std::less<>>;
-
-Memory& memory() {
-    static Memory seen;
-    return seen;
-}
-
-}  // namespace
-
-const HighScore& lastSeen(std::string_view file) {
-    static const HighScore nothing;
-    const Memory& seen = memory();
-    const auto it = seen.find(file);
-    return it == seen.end() ? nothing : it->second;
-}
-
-void remember(std::string_view file, const HighScore& record) noexcept {
-    Memory& seen = memory();
-    try {
-        auto it = seen.find(file);
-        if (it == seen.end()) it = seen.emplace(std::string(file), HighScore{}).first;
-        it->second = record;
-    } catch (...) {
-        // No room for it: better forgotten than stale.
-        if (const auto it = seen.find(file); it != seen.end()) seen.erase(it);
-    }
-}
-
-void rememberWritten(std::string_view file, std::string_view line, const LegacyDecoder& legacy) noexcept {
-    try {
-        remember(file, parse(line, legacy));
-    } catch (...) {
-        remember(file, {});
-    }
 }
 
 HighScore parseFile(std::string_view bytes, bool whole, const LegacyDecoder& legacy) {

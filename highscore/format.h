@@ -79,12 +79,4 @@ std::string_view cutName(std::string_view name, std::size_t maxBytes = kMaxNameB
 // it, whoever reached that score first keeps it.
 bool fileKeepsItsRecord(const HighScore& onFile, const HighScore& seen, const HighScore& record);
 
-// What this copy of the game last read from or wrote to each game.dat, by
-// its path, for the rule above. A file it never read counts as read missing:
-// 0 and no name. The game reads and saves on one thread only.
-const HighScore& lastSeen(std::string_view file);
-void remember(std::string_view file, const HighScore& record) noexcept;
-// A line just written, as the next read will find it.
-void rememberWritten(std::string_view file, std::string_view line, const LegacyDecoder& legacy) noexcept;
-
 }  // namespace quellon::highscore

@@ -1,6 +1,7 @@
 #include "highscore/store.h"
 
 #include "highscore/iconv_decoder.h"
+#include "highscore/seen.h"
 
 #include <dirent.h>
 #include <fcntl.h>

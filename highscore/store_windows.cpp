@@ -1,5 +1,6 @@
 #include "highscore/store_windows.h"
 
+#include "highscore/seen.h"
 #include "highscore/windows_decoder.h"
 
 #include <windows.h>
