@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 
 namespace quellon::highscore {
@@ -14,16 +15,23 @@ Memory& memory() {
     return seen;
 }
 
+// A program may save from more than one thread (the tests do).
+std::mutex& guard() {
+    static std::mutex m;
+    return m;
+}
+
 }  // namespace
 
-const HighScore& lastSeen(std::string_view file) {
-    static const HighScore nothing;
+HighScore lastSeen(std::string_view file) {
+    const std::lock_guard lock(guard());
     const Memory& seen = memory();
     const auto it = seen.find(file);
-    return it == seen.end() ? nothing : it->second;
+    return it == seen.end() ? HighScore{} : it->second;
 }
 
 void remember(std::string_view file, const HighScore& record) noexcept {
+    const std::lock_guard lock(guard());
     Memory& seen = memory();
     try {
         auto it = seen.find(file);
@@ -36,11 +44,13 @@ void remember(std::string_view file, const HighScore& record) noexcept {
 }
 
 void rememberWritten(std::string_view file, std::string_view line, const LegacyDecoder& legacy) noexcept {
+    HighScore written;
     try {
-        remember(file, parse(line, legacy));
+        written = parse(line, legacy);
     } catch (...) {
-        remember(file, {});
+        written = {};
     }
+    remember(file, written);
 }
 
 }  // namespace quellon::highscore
