@@ -195,7 +195,14 @@ void MainWindow::moveEvent(QMoveEvent* event) {
 
 void MainWindow::showEvent(QShowEvent* event) {
     // The window exists now and is mapped only after this event.
-    if (!event->spontaneous()) fixedBorderHints(winId());
+    if (!event->spontaneous()) {
+        // At a fractional scale the size hints count whole steps of device
+        // pixels from a base size: from Qt's default base, a manager that
+        // keeps to the steps makes the window a pixel taller than its fixed
+        // size. From its own size, no step is needed.
+        setBaseSize(size());
+        fixedBorderHints(winId());
+    }
     QMainWindow::showEvent(event);
 }
 
@@ -263,9 +270,8 @@ void MainWindow::buildControls() {
     best_ = frame(form::kBestFrame);
     holder_ = frame(form::kHolderFrame);
 
+    // Its box is the board's to draw, in device pixels as the cells.
     score_ = label(board_, form::kScoreName, layout::kScore);
-    score_->setFrameStyle(QFrame::Box | QFrame::Plain);
-    score_->setLineWidth(1);
     score_->setFont(songFont(form::kScorePoints / 100.0, screen()));
 }
 

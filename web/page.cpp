@@ -111,17 +111,22 @@ public:
 
     double randomFraction() override { return fractionFrom(generator_()); }
 
-    HighScore loadHighScore() override { return parseStored(page_read()); }
+    HighScore loadHighScore() override {
+        seen_ = parseStored(page_read());
+        return seen_;
+    }
 
-    // Another tab may have saved a higher record since this one read the
-    // file: then that record stays. The read, the comparison and the write
-    // happen under one lock, which no box ever waits inside.
+    // Another tab may have saved a record at least as high since this one
+    // read the file: then that record stays. The read, the comparison and the
+    // write happen under one lock, which no box ever waits inside.
     SaveOutcome saveHighScore(const HighScore& record) override {
         const HighScore stored = parseStored(page_save_begin());
         const std::string line = highscore::format(record);
-        const bool keep = stored.score > record.score;
+        const bool keep = highscore::fileKeepsItsRecord(stored, seen_, record);
         if (!page_save_end(line.data(), length(line), keep)) return SaveOutcome::Failed;
-        return keep ? SaveOutcome::Kept : SaveOutcome::Written;
+        if (keep) return SaveOutcome::Kept;
+        seen_ = highscore::parse(line, decoder);
+        return SaveOutcome::Written;
     }
 
     void windowRebuilt() override { page_rebuilt(); }
@@ -129,6 +134,7 @@ public:
 
 private:
     std::mt19937_64 generator_;
+    HighScore seen_;  // what this tab last read or wrote
 };
 
 std::optional<PagePlatform> platform;
