@@ -32,8 +32,8 @@ inline std::string cleanName(std::string_view name) {
     return clean;
 }
 
-// How a save ended. Kept: the file already held a higher score, saved there
-// by another copy of the game since this one read it, and was left alone.
+// How a save ended. Kept: another copy of the game saved a score at least as
+// high since this one read the file, and it was left alone.
 enum class SaveOutcome { Written, Kept, Failed };
 
 enum class Buttons { Ok, YesNo };
