@@ -72,7 +72,7 @@ TickOutcome Engine::tick(int timer) {
 }
 
 void Engine::keep(Event event) {
-    if (busy_ || game_.ended() || boxOpen()) return;
+    if (busy_ || ending_ || game_.ended() || boxOpen()) return;
     // A timer that fell behind while the file was busy ticks once, as a real one does.
     if (event.kind == Event::Kind::Tick) {
         for (std::size_t i = 0; i < count_; ++i) {
@@ -128,6 +128,12 @@ void Engine::settle() {
             // What waited for the file would reach the game while the box is
             // open, and a box drops it.
             if (boxOpen()) count_ = 0;
+            // A session that ends answers the lose question No itself.
+            if (ending_ && question().kind == Asked::MessageBox) {
+                Busy busy(busy_);
+                game_.answer(Answer::No);
+                continue;
+            }
             return;
         }
         running_.reset();
@@ -150,6 +156,24 @@ bool Engine::reply(Reply give) {
     }
     if (taken) settle();
     return taken;
+}
+
+void Engine::sessionEnds(std::optional<std::string> typedSoFar) {
+    if (game_.ended() || busy_) return;
+    ending_ = true;
+    count_ = 0;
+    switch (question().kind) {
+        case Asked::InputBox: answerText(std::move(typedSoFar)); return;
+        case Asked::Save: return;  // its answer leads to the lose question, answered above
+        case Asked::MessageBox:
+        case Asked::Load:
+        case Asked::Nothing: break;
+    }
+    Busy busy(busy_);
+    game_.endProgram();
+    // The box or the read it waited on goes unanswered.
+    running_.reset();
+    game_.forgetQuestion();
 }
 
 bool Engine::answer(Answer answer) {

@@ -38,6 +38,13 @@ public:
     bool boxOpen() const;
     bool waiting() const { return question().kind != Asked::Nothing; }
 
+    // The session ends (logout, a signal to end): the program ends as the
+    // close box ends it, except that a record whose name box is open is kept
+    // with the text typed so far, as if it had been confirmed: the game over
+    // then asks for its save as usual, and its lose question is answered No.
+    // Events that arrive afterwards are dropped.
+    void sessionEnds(std::optional<std::string> typedSoFar);
+
     // The answers; one that does not fit the question is ignored (false).
     bool answer(Answer answer);
     bool answerText(std::optional<std::string> text);
@@ -56,7 +63,7 @@ private:
     };
 
     // Nothing under way: an event that cannot wait is handled at once.
-    bool idle() const { return !busy_ && !waiting() && !game_.ended(); }
+    bool idle() const { return !busy_ && !ending_ && !waiting() && !game_.ended(); }
     // An event that cannot be handled now: kept while game.dat is busy,
     // dropped while a box is open, after the end, or inside another event.
     void keep(Event event);
@@ -77,6 +84,7 @@ private:
     Game game_;
     Procedure running_;  // destroyed before game_, whose memory its frames use
     bool busy_ = false;
+    bool ending_ = false;
 };
 
 }  // namespace quellon

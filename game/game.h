@@ -64,6 +64,11 @@ public:
     bool answerText(std::optional<std::string> text);
     bool loaded(HighScore record);
     bool saved(SaveOutcome outcome);
+    // The procedure that waited was dropped: nothing is asked any more.
+    void forgetQuestion() {
+        question_ = {};
+        waiting_ = {};
+    }
 
     // The awaitable questions of the procedures.
     struct Ask {

@@ -268,5 +268,66 @@ TEST_F(Questions, AnEngineEndsCleanlyWithAQuestionOpen) {
     other.reset();  // the sanitizer build finds a frame left behind
 }
 
+// The session ends (logout, a signal) while the name box of a record is open:
+// the record is kept with what was typed so far, then the program ends as
+// after No. With any other box, or none, it ends as the close box ends it.
+TEST_F(Questions, ASessionThatEndsKeepsTheRecordWhoseNameIsBeingTyped) {
+    startGame();
+    loseAtNextTick("60");
+    ASSERT_EQ(engine.question().kind, Asked::InputBox);
+    engine.sessionEnds(std::string("zh\"ang"));
+    ASSERT_EQ(engine.question().kind, Asked::Save);
+    EXPECT_EQ(engine.question().record.score, 60);
+    EXPECT_EQ(engine.question().record.name, "zhang") << "cleaned as a confirmed name is";
+    engine.typed(U'-');
+    engine.menu(MenuCommand::New);
+    EXPECT_FALSE(engine.ended()) << "the save comes first";
+    ASSERT_TRUE(engine.saved(SaveOutcome::Written));
+    EXPECT_TRUE(engine.ended()) << "the lose question was answered No";
+    EXPECT_FALSE(engine.waiting());
+    EXPECT_EQ(std::count(platform.log.begin(), platform.log.end(), "restart"), 0);
+    EXPECT_EQ(platform.log.back(), "end");
+}
+
+// Where the session may end besides the name box, reached on an engine
+// that has read a best score of 50 and runs a T in column 0.
+struct Moment {
+    const char* name;
+    void (*reach)(Engine&);
+};
+
+constexpr Moment kMoments[] = {
+    {"a falling piece", [](Engine&) {}},
+    {"the pause box", [](Engine& e) { e.typed(U'+'); }},
+    {"the restart's read", [](Engine& e) { e.typed(U'-'); }},
+    {"the lose question",
+     [](Engine& e) {
+         GameState& s = e.editState();
+         for (int cell : {22, 24, 34}) s.board.setMark(cell, Mark::Occupied);
+         s.board.setColour(10, Colour::Red);
+         e.tick(1);
+         e.saved(SaveOutcome::Written);
+     }},
+};
+
+TEST(SessionEnds, AnywhereElseTheProgramEndsAndWritesNothing) {
+    for (const Moment& m : kMoments) {
+        SCOPED_TRACE(m.name);
+        FakePlatform services;
+        services.fractions = {0.0, 0.0, 0.0, 0.0};
+        Engine engine(services);
+        ASSERT_TRUE(engine.loaded({50, "keep"}));
+        engine.menu(MenuCommand::New);
+        m.reach(engine);
+        const int saves = services.saves;
+        engine.sessionEnds(std::string("late"));
+        EXPECT_TRUE(engine.ended());
+        EXPECT_FALSE(engine.waiting());
+        EXPECT_EQ(services.saves, saves);
+        EXPECT_EQ(services.log.back(), "end");
+        EXPECT_EQ(std::count(services.log.begin(), services.log.end(), "restart"), 0);
+    }
+}
+
 }  // namespace
 }  // namespace quellon
