@@ -28,7 +28,6 @@
 
 #include "assets/quellon.xpm"
 #include "game/form.h"
-#include "highscore/places.h"
 #include "highscore/store.h"
 #include "qt/board_view.h"
 #include "qt/boxes.h"
@@ -145,12 +144,10 @@ void fixedBorderHints(WId window) {
 
 }  // namespace
 
-GameDat::GameDat(std::filesystem::path folder) : folder_(std::move(folder)), userFolder_(gamefile::userFolder()) {}
-
-HighScore GameDat::load() const { return highscore::read(gamefile::places(folder_, userFolder_).load); }
+HighScore GameDat::load() const { return highscore::read(gamefile::places(folder, userFolder).load); }
 
 SaveOutcome GameDat::save(const HighScore& record) const {
-    const highscore::SaveResult saved = gamefile::save(gamefile::places(folder_, userFolder_), record);
+    const highscore::SaveResult saved = gamefile::save(gamefile::places(folder, userFolder), record);
     if (!saved.ok) {
         std::cerr << "quellon: " << saved.error << '\n';
         return SaveOutcome::Failed;
@@ -160,7 +157,7 @@ SaveOutcome GameDat::save(const HighScore& record) const {
 }
 
 MainWindow::MainWindow(const std::filesystem::path& folder, Sounds& sounds, QWidget* parent)
-    : QMainWindow(parent), sounds_(sounds), platform_(sounds), gameDat_(folder), engine_(platform_) {
+    : QMainWindow(parent), sounds_(sounds), platform_(sounds), gameDat_{folder}, engine_(platform_) {
     setWindowTitle(fromUtf8(form::kTitle));
     setWindowIcon(QIcon(QPixmap(quellon_xpm)));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -304,22 +301,18 @@ void MainWindow::fireTimers() {
     for (int i = 0; i < 64 && !engine_.boxOpen() && !engine_.ended(); ++i) {
         const std::optional<int> timer = clock_.takeDue(now());
         if (!timer) break;
-        tick(*timer);
+        const TickOutcome outcome = engine_.tick(*timer);
+        if (trace::enabled()) {
+            char line[32];
+            std::snprintf(line, sizeof line, "tick %d %s", *timer,
+                          outcome == TickOutcome::Locked  ? "locked"
+                          : outcome == TickOutcome::Moved ? "moved"
+                                                          : "idle");
+            trace::event(line);
+        }
+        sync();
     }
     armTimer();
-}
-
-void MainWindow::tick(int timer) {
-    const TickOutcome outcome = engine_.tick(timer);
-    if (trace::enabled()) {
-        char line[32];
-        std::snprintf(line, sizeof line, "tick %d %s", timer,
-                      outcome == TickOutcome::Locked  ? "locked"
-                      : outcome == TickOutcome::Moved ? "moved"
-                                                      : "idle");
-        trace::event(line);
-    }
-    sync();
 }
 
 void MainWindow::keyPressEvent(QKeyEvent* event) {

@@ -13,6 +13,7 @@
 
 #include "game/clock.h"
 #include "game/engine.h"
+#include "highscore/places.h"
 #include "qt/qt_platform.h"
 
 class QDialog;
@@ -22,16 +23,13 @@ namespace quellon {
 
 // game.dat in the program's folder, or in the player's data folder when the
 // program's is read-only (see highscore/places.h).
-class GameDat {
-public:
-    explicit GameDat(std::filesystem::path folder);
+struct GameDat {
+    std::filesystem::path folder;
+    std::filesystem::path userFolder = gamefile::userFolder();
+
     HighScore load() const;
     // A save that fails says why in one line on standard error.
     SaveOutcome save(const HighScore& record) const;
-
-private:
-    std::filesystem::path folder_;
-    std::filesystem::path userFolder_;
 };
 
 class BoardView;
@@ -82,7 +80,6 @@ private:
     void buildControls();
     void command(MenuCommand command);
     void fireTimers();
-    void tick(int timer);
     // Answers what the engine asks: game.dat at once, a box once it closes.
     void ask();
     void sync();

@@ -5,7 +5,6 @@
 #include <iostream>
 
 #include "game/seed.h"
-#include "qt/sounds.h"
 
 namespace quellon {
 namespace {
@@ -22,15 +21,5 @@ std::uint64_t seed() {
 }  // namespace
 
 QtPlatform::QtPlatform(Sounds& sounds) : sounds_(sounds), generator_(seed()) {}
-
-void QtPlatform::playSound(std::string_view fileName) { sounds_.play(fileName); }
-
-double QtPlatform::randomFraction() { return fractionFrom(generator_()); }
-
-// The window repaints from the rebuilt state at the end of the event.
-void QtPlatform::windowRebuilt() {}
-
-// The window stops its timers and closes once the engine has ended.
-void QtPlatform::endProgram() {}
 
 }  // namespace quellon

@@ -5,19 +5,20 @@
 #include <random>
 
 #include "game/platform.h"
+#include "qt/sounds.h"
 
 namespace quellon {
-
-class Sounds;
 
 class QtPlatform final : public Platform {
 public:
     explicit QtPlatform(Sounds& sounds);
 
-    void playSound(std::string_view fileName) override;
-    double randomFraction() override;
-    void windowRebuilt() override;
-    void endProgram() override;
+    void playSound(std::string_view fileName) override { sounds_.play(fileName); }
+    double randomFraction() override { return fractionFrom(generator_()); }
+    // The window repaints from the rebuilt state at the end of the event, and
+    // stops its timers and closes once the engine has ended.
+    void windowRebuilt() override {}
+    void endProgram() override {}
 
 private:
     Sounds& sounds_;

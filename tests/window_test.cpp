@@ -679,8 +679,9 @@ private slots:
                 QVERIFY(!box->close());
                 openAfterClose = box->isVisible();
                 QVERIFY(!(box->windowFlags() & Qt::WindowCloseButtonHint));
+                const QPointer<QWidget> shown = box;  // an answered box deletes itself
                 QTest::keyClick(box, c.answerKey);
-                QTRY_VERIFY(!box->isVisible());  // a button's key clicks it after a short show
+                QTRY_VERIFY(shown == nullptr || !shown->isVisible());  // a button's key clicks it after a short show
             });
             BoxAnswers<Answer> answered;
             openMessageBox(&parent, {"Question", "    lose!   Once more?", c.buttons, Icon::None}, answered.take());
@@ -790,7 +791,7 @@ private slots:
 
     void aFailedSaveKeepsTheOldFileAndSaysSo() {
         const std::filesystem::path missing = std::filesystem::path(folder.path().toStdString()) / "gone";
-        GameDat gameDat(missing);
+        GameDat gameDat{missing};
         std::ostringstream said;
         std::streambuf* const old = std::cerr.rdbuf(said.rdbuf());
         const SaveOutcome saved = gameDat.save({10, "x"});
@@ -813,7 +814,7 @@ private slots:
         QTemporaryDir scratch;
         const std::filesystem::path script = scratch.filePath("record.script").toStdString();
         QVERIFY(quellon::testing::writeFile(script, quellon::testing::recordGame("high")));
-        GameDat gameDat(dir);
+        GameDat gameDat{dir};
         int lost = 0, kept = 0;
         for (int race = 0; race < 200; ++race) {
             std::filesystem::remove(dir / "game.dat");
