@@ -1,11 +1,9 @@
 #include "qt/main_window.h"
 
 #include <QAbstractNativeEventFilter>
-#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDialog>
-#include <QGroupBox>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -23,13 +21,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <iostream>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "assets/quellon.xpm"
 #include "game/form.h"
+#include "highscore/store.h"
 #include "qt/board_view.h"
+#include "qt/boxes.h"
 #include "qt/caption_frame.h"
 #include "qt/game_font.h"
 #include "qt/layout.h"
@@ -88,9 +89,10 @@ QPoint fitted(QPoint at, QSize size, const QRect& available) {
 }  // namespace
 
 // Another X client may destroy the game's windows (xdotool windowclose, a
-// desktop's "force close"). Qt takes no notice: a box's wait would never end
-// and the program would run on without a window. The X server tells every
-// client that watches a window's structure, as Qt's windows do, when it goes.
+// desktop's "force close"). Qt takes no notice: a box would never be
+// answered and the program would run on without a window. The X server tells
+// every client that watches a window's structure, as Qt's windows do, when it
+// goes.
 class WindowWatch final : public QAbstractNativeEventFilter {
 public:
     explicit WindowWatch(std::function<void(WId)> destroyed) : destroyed_(std::move(destroyed)) {}
@@ -142,15 +144,27 @@ void fixedBorderHints(WId window) {
 
 }  // namespace
 
+HighScore GameDat::load() const { return highscore::read(gamefile::places(folder, userFolder).load); }
+
+SaveOutcome GameDat::save(const HighScore& record) const {
+    const highscore::SaveResult saved = gamefile::save(gamefile::places(folder, userFolder), record);
+    if (!saved.ok) {
+        std::cerr << "quellon: " << saved.error << '\n';
+        return SaveOutcome::Failed;
+    }
+    // Another copy's higher record stays; this window's labels stay too.
+    return saved.kept ? SaveOutcome::Kept : SaveOutcome::Written;
+}
+
 MainWindow::MainWindow(const std::filesystem::path& folder, Sounds& sounds, QWidget* parent)
-    : QMainWindow(parent), sounds_(sounds), platform_(this, folder, sounds, [this](bool open) { boxShown(open); }) {
+    : QMainWindow(parent), sounds_(sounds), platform_(sounds), gameDat_{folder}, engine_(platform_) {
     setWindowTitle(fromUtf8(form::kTitle));
     setWindowIcon(QIcon(QPixmap(quellon_xpm)));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
     setFocusPolicy(Qt::StrongFocus);
 
-    engine_.emplace(platform_);  // builds the window's state and reads game.dat
+    ask();  // the engine's first question reads game.dat
     buildMenus();
     buildControls();
 
@@ -217,14 +231,9 @@ void MainWindow::windowDestroyed(WId id) {
         destroyed_ = true;
         QMetaObject::invokeMethod(
             this, [this] { sync(); }, Qt::QueuedConnection);
-        return;
-    }
-    // A box of the game: taken as closed.
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        auto* box = qobject_cast<QDialog*>(w);
-        if (box != nullptr && box->internalWinId() == id && box->isVisible()) {
-            QMetaObject::invokeMethod(box, &QDialog::reject, Qt::QueuedConnection);
-        }
+    } else if (box_ != nullptr && box_->internalWinId() == id) {
+        // The box is taken as closed.
+        QMetaObject::invokeMethod(box_, &QDialog::reject, Qt::QueuedConnection);
     }
 }
 
@@ -255,7 +264,7 @@ void MainWindow::buildMenus() {
 }
 
 void MainWindow::buildControls() {
-    board_ = new BoardView(engine_->state(), this);
+    board_ = new BoardView(engine_.state(), this);
     board_->setObjectName(fromUtf8(form::kBoardName));
     board_->setFixedSize(layout::kClientWidth, layout::kClientHeight);
     board_->setFont(songFont(form::kLabelPoints / 100.0, screen()));
@@ -288,33 +297,28 @@ void MainWindow::command(MenuCommand c) {
         soundsLoaded_ = true;
         sounds_.preload();
     }
-    engine_->menu(c);
+    engine_.menu(c);
     sync();
 }
 
 void MainWindow::fireTimers() {
     // Every tick that is due, one at a time, each handled to its end; a
     // bound keeps the events flowing whatever the timers do.
-    for (int i = 0; i < 64 && !boxOpen_ && !engine_->ended(); ++i) {
+    for (int i = 0; i < 64 && !engine_.boxOpen() && !engine_.ended(); ++i) {
         const std::optional<int> timer = clock_.takeDue(now());
         if (!timer) break;
-        tick(*timer);
+        const TickOutcome outcome = engine_.tick(*timer);
+        if (trace::enabled()) {
+            char line[32];
+            std::snprintf(line, sizeof line, "tick %d %s", *timer,
+                          outcome == TickOutcome::Locked  ? "locked"
+                          : outcome == TickOutcome::Moved ? "moved"
+                                                          : "idle");
+            trace::event(line);
+        }
+        sync();
     }
     armTimer();
-}
-
-void MainWindow::tick(int timer) {
-    if (boxOpen_) return;
-    const TickOutcome outcome = engine_->tick(timer);
-    if (trace::enabled()) {
-        char line[32];
-        std::snprintf(line, sizeof line, "tick %d %s", timer,
-                      outcome == TickOutcome::Locked  ? "locked"
-                      : outcome == TickOutcome::Moved ? "moved"
-                                                      : "idle");
-        trace::event(line);
-    }
-    sync();
 }
 
 void MainWindow::keyPressEvent(QKeyEvent* event) {
@@ -324,43 +328,42 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
         return;
     }
     event->accept();
-    if (boxOpen_) return;
     for (char32_t c : text.toUcs4()) {
         if (trace::enabled()) {
             char line[24];
             std::snprintf(line, sizeof line, "key U+%04X", static_cast<unsigned>(c));
             trace::event(line);
         }
-        engine_->typed(c);
-        if (engine_->ended()) break;
+        engine_.typed(c);
     }
     sync();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    if (!engine_->ended()) command(MenuCommand::Close);
-    if (engine_->ended()) {
-        event->accept();
-    } else {
-        event->ignore();  // a game box is open; it has to be answered first
-    }
+    if (!engine_.ended()) command(MenuCommand::Close);
+    event->setAccepted(engine_.ended());  // else a game box is open: it has to be answered first
 }
 
-void MainWindow::boxShown(bool open) {
-    boxOpen_ = open;
-    if (open) {
-        // The piece stands still under the box; the screen shows where it is.
-        clock_.mirror(engine_->state(), false, now());
-        wake_.stop();
-        showState();
+void MainWindow::ask() {
+    for (Asked k; (k = engine_.question().kind) == Asked::Load || k == Asked::Save;) {
+        if (k == Asked::Load) engine_.loaded(gameDat_.load());
+        if (k == Asked::Save) engine_.saved(gameDat_.save(engine_.question().record));
     }
+    // A box that has closed is gone, though it is deleted only later.
+    if ((box_ != nullptr && box_->isVisible()) || !engine_.boxOpen()) return;
+    const Question& q = engine_.question();
+    if (q.kind == Asked::MessageBox)
+        box_ = openMessageBox(this, q.box, [this](Answer a) { engine_.answer(a), sync(); });
+    if (q.kind == Asked::InputBox)
+        box_ = openNameBox(this, q.prompt, [this](auto text) { engine_.answerText(std::move(text)), sync(); });
 }
 
 void MainWindow::sync() {
-    if (destroyed_ && !boxOpen_ && !engine_->ended()) engine_->menu(MenuCommand::Close);
+    ask();
+    if (destroyed_ && !engine_.waiting() && !engine_.ended()) engine_.menu(MenuCommand::Close);
     mirrorTimers();
     showState();
-    if (engine_->ended() && !endSignalled_) {
+    if (engine_.ended() && !endSignalled_) {
         endSignalled_ = true;
         hide();
         emit programEnded();
@@ -368,7 +371,7 @@ void MainWindow::sync() {
 }
 
 void MainWindow::mirrorTimers() {
-    clock_.mirror(engine_->state(), !boxOpen_ && !engine_->ended(), now());
+    clock_.mirror(engine_.state(), !engine_.boxOpen() && !engine_.ended(), now());
     armTimer();
 }
 
@@ -385,7 +388,7 @@ void MainWindow::armTimer() {
 }
 
 void MainWindow::showState() {
-    const GameState& s = engine_->state();
+    const GameState& s = engine_.state();
     setText(score_, s.score);
     setText(best_, s.best);
     setText(holder_, s.holder);

@@ -1,23 +1,36 @@
 // Form1: the one window of the game. Every event (a menu choice, a typed
 // character, a tick of a drop timer) goes to the engine; afterwards the
-// window mirrors the engine's timers and repaints from its state.
+// window answers what the engine asks, mirrors its timers and repaints from
+// its state.
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QTimer>
 
 #include <filesystem>
 #include <memory>
-#include <optional>
 
-#include "game/answering.h"
 #include "game/clock.h"
+#include "game/engine.h"
+#include "highscore/places.h"
 #include "qt/qt_platform.h"
 
-class QGroupBox;
+class QDialog;
 class QLabel;
 
 namespace quellon {
+
+// game.dat in the program's folder, or in the player's data folder when the
+// program's is read-only (see highscore/places.h).
+struct GameDat {
+    std::filesystem::path folder;
+    std::filesystem::path userFolder = gamefile::userFolder();
+
+    HighScore load() const;
+    // A save that fails says why in one line on standard error.
+    SaveOutcome save(const HighScore& record) const;
+};
 
 class BoardView;
 class Sounds;
@@ -31,10 +44,8 @@ public:
     MainWindow(const std::filesystem::path& folder, Sounds& sounds, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    const AnsweredEngine& engine() const { return *engine_; }
+    const Engine& engine() const { return engine_; }
     BoardView* board() const { return board_; }
-    // A game box is open: ticks and typed characters wait.
-    bool boxOpen() const { return boxOpen_; }
     // The real side of drop timer n: the clock's count for it and the one
     // system timer that wakes the window for the earliest of them.
     class RealTimer {
@@ -69,8 +80,8 @@ private:
     void buildControls();
     void command(MenuCommand command);
     void fireTimers();
-    void tick(int timer);
-    void boxShown(bool open);
+    // Answers what the engine asks: game.dat at once, a box once it closes.
+    void ask();
     void sync();
     void mirrorTimers();
     void armTimer();
@@ -81,14 +92,15 @@ private:
     Sounds& sounds_;
     bool soundsLoaded_ = false;
     QtPlatform platform_;
-    std::optional<AnsweredEngine> engine_;
+    GameDat gameDat_;
+    Engine engine_;
+    QPointer<QDialog> box_;  // on the screen for the engine's question
     BoardView* board_ = nullptr;
     QLabel* score_ = nullptr;   // Label2
     QLabel* best_ = nullptr;    // Label4
     QLabel* holder_ = nullptr;  // Label5
     DropClock clock_;
     QTimer wake_;  // set to the clock's next tick
-    bool boxOpen_ = false;
     bool endSignalled_ = false;
     bool framed_ = false;
     std::unique_ptr<WindowWatch> watch_;

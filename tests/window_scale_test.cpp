@@ -57,7 +57,7 @@ private slots:
         QAction* about = window->findChild<QAction*>("cnoAbout");
         QVERIFY(about != nullptr);
         about->trigger();
-        QVERIFY(!logical.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!logical.isEmpty(), 60000);
         // As many device pixels as the screen has for its logical size: not
         // a smaller picture stretched.
         QCOMPARE(device, (QSizeF(logical) * dpr).toSize());

@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QRawFont>
@@ -35,14 +36,15 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "game/game.h"
 #include "qt/board_view.h"
+#include "qt/boxes.h"
 #include "qt/caption_frame.h"
 #include "qt/game_font.h"
 #include "qt/layout.h"
 #include "qt/main_window.h"
-#include "qt/qt_platform.h"
 #include "qt/sounds.h"
 #include "tests/faults/sim_process.h"
 
@@ -50,7 +52,7 @@ using namespace quellon;
 
 namespace {
 
-// Runs `answer` on the next box to open, from inside its own event loop.
+// Runs `answer` on the next box to open, once it shows.
 void whenBoxOpens(std::function<void(QWidget*)> answer) {
     auto* poll = new QTimer;
     poll->setInterval(5);
@@ -59,10 +61,12 @@ void whenBoxOpens(std::function<void(QWidget*)> answer) {
         if (box == nullptr || !box->isVisible()) return;
         poll->stop();
         poll->deleteLater();
+        const QPointer<QWidget> shown = box;  // an answered box deletes itself
         answer(box);
         // A check that failed inside left the box open: close it, or the
         // test would wait for it forever.
-        if (auto* dialog = qobject_cast<QDialog*>(box); dialog != nullptr && dialog->isVisible()) dialog->reject();
+        if (auto* dialog = qobject_cast<QDialog*>(shown.data()); dialog != nullptr && dialog->isVisible())
+            dialog->reject();
     });
     poll->start();
 }
@@ -113,6 +117,19 @@ const QColor kRed(255, 0, 0);
 // How long a test waits for what must come (a sound decoded, a piece
 // spawned): a bound for a slow machine under load, never an expectation.
 constexpr int kPatience = 60000;
+
+// The answers a box hands back once it has closed.
+template <typename T>
+struct BoxAnswers {
+    std::vector<T> given;
+    std::function<void(T)> take() {
+        return [this](T answer) { given.push_back(std::move(answer)); };
+    }
+    // The first answer, once there is one.
+    bool wait() {
+        return QTest::qWaitFor([this] { return !given.empty(); }, kPatience);
+    }
+};
 
 }  // namespace
 
@@ -535,7 +552,7 @@ private slots:
         bool checked = false;
         std::int64_t rowUnderBox = 0;
         whenBoxOpens([&](QWidget* box) {
-            QVERIFY(window->boxOpen());
+            QVERIFY(window->engine().boxOpen());
             QCOMPARE(box->windowTitle(), QStringLiteral("提示"));
             rowUnderBox = value(state().fallRow);
             for (int n = 1; n <= kDropTimers; ++n) QVERIFY(!window->realTimer(n).isActive());
@@ -548,8 +565,8 @@ private slots:
             click(box, QMessageBox::Yes);
         });
         type("+");
-        QVERIFY(checked);
-        QVERIFY(!window->boxOpen());
+        QTRY_VERIFY_WITH_TIMEOUT(checked, kPatience);
+        QVERIFY(!window->engine().boxOpen());
         QTRY_VERIFY_WITH_TIMEOUT(value(state().fallRow) > rowUnderBox || !state().timer(1).enabled(), kPatience);
     }
 
@@ -576,6 +593,7 @@ private slots:
                 m->button(QMessageBox::Ok)->click();
             });
             choose(e.action);
+            QTRY_VERIFY_WITH_TIMEOUT(!text.isEmpty(), kPatience);
             QCOMPARE(text.section('\n', 0, 0), e.firstLine);
         }
     }
@@ -620,7 +638,7 @@ private slots:
     }
 };
 
-// The platform's boxes and sounds on their own.
+// The boxes, game.dat and the sounds on their own.
 class PlatformTest : public QObject {
     Q_OBJECT
 
@@ -629,9 +647,7 @@ class PlatformTest : public QObject {
 private slots:
     void messageBoxAnswersMapToTheirCodes() {
         QWidget parent;
-        Sounds sounds(folder.path(), [](const QString&) { return nullptr; });
-        int opened = 0;
-        QtPlatform platform(&parent, folder.path().toStdString(), sounds, [&](bool open) { opened += open; });
+        int answers = 0;
         struct Case {
             Buttons buttons;
             QMessageBox::StandardButton press;
@@ -647,18 +663,20 @@ private slots:
                 shown = qobject_cast<QMessageBox*>(box)->text();
                 click(box, c.press);
             });
-            QCOMPARE(platform.messageBox({"t", "a\r\nb", c.buttons, Icon::None}), c.answer);
+            BoxAnswers<Answer> answered;
+            openMessageBox(&parent, {"t", "a\r\nb", c.buttons, Icon::None}, answered.take());
+            QVERIFY(answered.wait());
+            QCOMPARE(answered.given.front(), c.answer);
             QCOMPARE(shown, QStringLiteral("a\nb"));
+            answers += static_cast<int>(answered.given.size());
         }
-        QCOMPARE(opened, 3);
+        QCOMPARE(answers, 3);
     }
 
     // Escape and the close box: a question waits for Yes or No (or their
     // keys), an OK box takes them as OK, the name box as Cancel.
     void onlyYesOrNoAnswersAQuestion() {
         QWidget parent;
-        Sounds sounds(folder.path(), [](const QString&) { return nullptr; });
-        QtPlatform platform(&parent, folder.path().toStdString(), sounds);
         struct Case {
             Buttons buttons;
             Qt::Key answerKey;  // pressed after Escape and the close box
@@ -679,15 +697,22 @@ private slots:
                 QVERIFY(!box->close());
                 openAfterClose = box->isVisible();
                 QVERIFY(!(box->windowFlags() & Qt::WindowCloseButtonHint));
+                const QPointer<QWidget> shown = box;  // an answered box deletes itself
                 QTest::keyClick(box, c.answerKey);
-                QTRY_VERIFY(!box->isVisible());  // a button's key clicks it after a short show
+                QTRY_VERIFY(shown == nullptr || !shown->isVisible());  // a button's key clicks it after a short show
             });
-            QCOMPARE(platform.messageBox({"Question", "    lose!   Once more?", c.buttons, Icon::None}), c.answer);
+            BoxAnswers<Answer> answered;
+            openMessageBox(&parent, {"Question", "    lose!   Once more?", c.buttons, Icon::None}, answered.take());
+            QVERIFY(answered.wait());
+            QCOMPARE(answered.given.front(), c.answer);
             QCOMPARE(openAfterEscape, c.stillOpenAfterEscape);
             QCOMPARE(openAfterClose, c.stillOpenAfterEscape);
         }
         whenBoxOpens([](QWidget* box) { QTest::keyClick(box, Qt::Key_Escape); });
-        QVERIFY(!platform.inputBox(kNamePrompt).has_value());
+        BoxAnswers<std::optional<std::string>> named;
+        openNameBox(&parent, kNamePrompt, named.take());
+        QVERIFY(named.wait());
+        QVERIFY(!named.given.front().has_value());
     }
 
     // Words only on the buttons, whatever the style would add, and a name box
@@ -708,8 +733,6 @@ private slots:
         const auto restore = qScopeGuard([&] { QApplication::setStyle(styleBefore); });
         QWidget parent;
         parent.setWindowTitle("Quellon");
-        Sounds sounds(folder.path(), [](const QString&) { return nullptr; });
-        QtPlatform platform(&parent, folder.path().toStdString(), sounds);
         const auto buttonsWithIcons = [](QWidget* box) {
             QStringList found;
             for (QPushButton* b : box->findChildren<QPushButton*>()) {
@@ -735,7 +758,9 @@ private slots:
                 withIcons = buttonsWithIcons(box);
                 qobject_cast<QMessageBox*>(box)->buttons().first()->click();
             });
-            platform.messageBox({"t", "text", buttons, Icon::None});
+            BoxAnswers<Answer> answered;
+            openMessageBox(&parent, {"t", "text", buttons, Icon::None}, answered.take());
+            QVERIFY(answered.wait());
             QVERIFY2(withIcons.isEmpty(), qPrintable(withIcons.join(", ")));
         }
         QStringList withIcons{"not looked at"};
@@ -746,7 +771,9 @@ private slots:
             maximum = box->maximumSize();
             qobject_cast<QDialog*>(box)->reject();
         });
-        platform.inputBox(kNamePrompt);
+        BoxAnswers<std::optional<std::string>> named;
+        openNameBox(&parent, kNamePrompt, named.take());
+        QVERIFY(named.wait());
         QVERIFY2(withIcons.isEmpty(), qPrintable(withIcons.join(", ")));
         QVERIFY(!minimum.isEmpty());
         QCOMPARE(maximum, minimum);
@@ -755,8 +782,6 @@ private slots:
     void inputBoxGivesTheTypedTextOrNothing() {
         QWidget parent;
         parent.setWindowTitle("Quellon");
-        Sounds sounds(folder.path(), [](const QString&) { return nullptr; });
-        QtPlatform platform(&parent, folder.path().toStdString(), sounds);
         for (const bool accept : {true, false}) {
             QString title, prompt;
             whenBoxOpens([&](QWidget* box) {
@@ -767,7 +792,10 @@ private slots:
                 dialog->setTextValue(QStringLiteral("小明 <i>"));
                 accept ? dialog->accept() : dialog->reject();
             });
-            const std::optional<std::string> typed = platform.inputBox(kNamePrompt);
+            BoxAnswers<std::optional<std::string>> named;
+            openNameBox(&parent, kNamePrompt, named.take());
+            QVERIFY(named.wait());
+            const std::optional<std::string> typed = named.given.front();
             QCOMPARE(title, QStringLiteral("Quellon"));
             QCOMPARE(prompt, QStringLiteral("输入你的名字："));
             if (accept) {
@@ -780,16 +808,14 @@ private slots:
     }
 
     void aFailedSaveKeepsTheOldFileAndSaysSo() {
-        QWidget parent;
-        Sounds sounds(folder.path(), [](const QString&) { return nullptr; });
         const std::filesystem::path missing = std::filesystem::path(folder.path().toStdString()) / "gone";
-        QtPlatform platform(&parent, missing, sounds);
+        GameDat gameDat{missing};
         std::ostringstream said;
         std::streambuf* const old = std::cerr.rdbuf(said.rdbuf());
-        const SaveOutcome saved = platform.saveHighScore({10, "x"});
+        const SaveOutcome saved = gameDat.save({10, "x"});
         std::cerr.rdbuf(old);
         QVERIFY(saved == SaveOutcome::Failed);
-        QCOMPARE(platform.loadHighScore().score, 0);
+        QCOMPARE(gameDat.load().score, 0);
         // One line on standard error says why.
         const std::string line = said.str();
         QVERIFY2(line.rfind("quellon: ", 0) == 0, line.c_str());
@@ -802,17 +828,15 @@ private slots:
     // moments from well before the window's save to well after it. The
     // record always stays, and the window says nothing about it.
     void anotherCopysRecordOutlivesThisWindowsSave() {
-        QWidget parent;
-        Sounds sounds(folder.path(), [](const QString&) { return nullptr; });
         const std::filesystem::path dir = folder.path().toStdString();
         QTemporaryDir scratch;
         const std::filesystem::path script = scratch.filePath("record.script").toStdString();
         QVERIFY(quellon::testing::writeFile(script, quellon::testing::recordGame("high")));
-        QtPlatform platform(&parent, dir, sounds);
+        GameDat gameDat{dir};
         int lost = 0, kept = 0;
         for (int race = 0; race < 200; ++race) {
             std::filesystem::remove(dir / "game.dat");
-            QCOMPARE(platform.loadHighScore().score, 0);
+            QCOMPARE(gameDat.load().score, 0);
             const pid_t sim =
                 quellon::testing::startSim(QUELLON_SIM, dir, script, scratch.filePath("out").toStdString(),
                                            scratch.filePath("err").toStdString(), false);
@@ -820,7 +844,7 @@ private slots:
             std::this_thread::sleep_for(std::chrono::microseconds(race % 10 * 500));
             std::ostringstream said;
             std::streambuf* const old = std::cerr.rdbuf(said.rdbuf());
-            const SaveOutcome saved = platform.saveHighScore({0, ""});
+            const SaveOutcome saved = gameDat.save({0, ""});
             std::cerr.rdbuf(old);
             QCOMPARE(quellon::testing::waitSim(sim, std::chrono::seconds(60)), 0);
             QVERIFY(saved != SaveOutcome::Failed);
