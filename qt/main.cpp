@@ -1,14 +1,43 @@
 // quellon: the game in its window.
 #include <QApplication>
+#include <QSessionManager>
+#include <QSocketNotifier>
+
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include "qt/main_window.h"
 #include "qt/messages.h"
 #include "qt/sounds.h"
 #include "qt/trace.h"
+
+namespace {
+
+// A signal to end (SIGTERM, which a logout sends, or SIGHUP) is written to a
+// socket that the window's own thread reads, where the game can end safely.
+int endSignals[2] = {-1, -1};
+
+void endSignalled(int) {
+    const char c = 1;
+    [[maybe_unused]] const ssize_t n = ::write(endSignals[1], &c, 1);
+}
+
+void catchEndSignals() {
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, endSignals) != 0) return;
+    struct sigaction action = {};
+    action.sa_handler = endSignalled;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     // Under a file size limit a write then fails with EFBIG, which the save
@@ -28,6 +57,20 @@ int main(int argc, char** argv) {
     quellon::Sounds sounds(folder);
     quellon::MainWindow window(std::filesystem::path(folder.toStdString()), sounds);
     QObject::connect(&window, &quellon::MainWindow::programEnded, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    // The end of the session, by a signal or by the desktop's session manager
+    // at logout, keeps a record whose name is being typed.
+    catchEndSignals();
+    std::unique_ptr<QSocketNotifier> ended;
+    if (endSignals[0] >= 0) {
+        ended = std::make_unique<QSocketNotifier>(endSignals[0], QSocketNotifier::Read);
+        QObject::connect(ended.get(), &QSocketNotifier::activated, &window, [&window] {
+            char drained[16];
+            while (::read(endSignals[0], drained, sizeof drained) > 0) {}
+            window.sessionEnds();
+        });
+    }
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &window,
+                     [&window](QSessionManager&) { window.sessionEnds(); });
     window.show();
     const int status = QApplication::exec();
     // Qt 6.4's Wayland client can hang for ever tearing its display down (its

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QGuiApplication>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
@@ -342,6 +343,19 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
 void MainWindow::closeEvent(QCloseEvent* event) {
     if (!engine_.ended()) command(MenuCommand::Close);
     event->setAccepted(engine_.ended());  // else a game box is open: it has to be answered first
+}
+
+void MainWindow::sessionEnds() {
+    std::optional<std::string> typed;
+    if (const auto* nameBox = qobject_cast<QInputDialog*>(box_.data())) typed = nameBox->textValue().toStdString();
+    engine_.sessionEnds(std::move(typed));
+    if (box_ != nullptr) {
+        // Its answer has been given; closing it must not give another.
+        QObject::disconnect(box_, &QDialog::finished, nullptr, nullptr);
+        box_->hide();
+        box_->deleteLater();
+    }
+    sync();
 }
 
 void MainWindow::ask() {

@@ -45,6 +45,11 @@ public:
     ~MainWindow() override;
 
     const Engine& engine() const { return engine_; }
+    // For tests that set up a position directly.
+    Engine& engine() { return engine_; }
+    // The session ends (logout, a signal to end): a record whose name box is
+    // open is kept with the text typed so far, then the program ends.
+    void sessionEnds();
     BoardView* board() const { return board_; }
     // The real side of drop timer n: the clock's count for it and the one
     // system timer that wakes the window for the earliest of them.

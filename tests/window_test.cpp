@@ -231,6 +231,39 @@ private slots:
         sounds.reset();
     }
 
+    // The session ends (a logout's SIGTERM, the session manager) while the
+    // name box of a record is open: the record is kept with what was typed
+    // so far, cleaned as a confirmed name is, and the program ends.
+    void aSessionThatEndsKeepsTheNameBeingTyped() {
+        choose("conNew");
+        QVERIFY(state().timer(1).enabled());
+        // The T locks at its next tick with a red cell in row 0, after a score of 10.
+        GameState& s = window->engine().editState();
+        const std::int64_t anchor = value(s.anchor);
+        for (std::int64_t cell : {anchor + 11, anchor + 13, anchor + 23}) s.board.setMark(cell, Mark::Occupied);
+        s.board.setColour(10, Colour::Red);
+        s.score = "10";
+        QSignalSpy ended(window.get(), &MainWindow::programEnded);
+        QInputDialog* nameBox = nullptr;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                nameBox = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+                return nameBox != nullptr && nameBox->isVisible();
+            },
+            kPatience));
+        nameBox->setTextValue(QStringLiteral("小\"明"));
+        const QPointer<QInputDialog> shown = nameBox;
+        window->sessionEnds();
+        QCOMPARE(ended.count(), 1);
+        QVERIFY(window->engine().ended());
+        QTRY_VERIFY(shown.isNull() || !shown->isVisible());
+        std::ifstream in(dir() / "game.dat", std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        QCOMPARE(QString::fromStdString(bytes), QStringLiteral("10,\"小明\"\r\n"));
+        QVERIFY2(QApplication::activeModalWidget() == nullptr || !QApplication::activeModalWidget()->isVisible(),
+                 "the lose question was answered, not shown");
+    }
+
     void clientAreaAndControlsSitWhereTheLayoutPutsThem() {
         const QWidget* board = window->board();
         QCOMPARE(board->size(), QSize(268, 320));
