@@ -260,7 +260,8 @@ function wake() {
   wakeUp = 0;
   if (ended) return;
   const now = micros(performance.now());
-  for (;;) {
+  // A bound keeps the keys and clicks flowing whatever the timers do.
+  for (let i = 0; i < 64; ++i) {
     const at = engine._quellon_clock_next();
     const n = engine._quellon_clock_take(now);
     if (!n) break;
