@@ -211,7 +211,6 @@ TEST(Site, TheScriptDrawsTheFormsCellsInItsColours) {
     } numbers[] = {
         {"kBoardCells", kColumns * kVisibleRows},
         {"kPreviewCells", kPreviewCells},
-        {"kDropTimers", kDropTimers},
         {"kPitch", px(form::kCellPitch)},
         {"kCell", px(form::kCellSize)},
         {"kPreviewLeft", px(form::kPreviewLeft)},

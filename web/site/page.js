@@ -8,7 +8,6 @@ import createQuellon from "./quellon.js";
 
 const kBoardCells = 220;
 const kPreviewCells = 12;
-const kDropTimers = 19;
 const Menu = { New: 0, Quit: 5, Close: 8 };
 const Answer = { Ok: 1, Yes: 6, No: 7 };
 const Asked = { Nothing: 0, MessageBox: 1, InputBox: 2, Load: 3, Save: 4 };
