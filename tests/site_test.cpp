@@ -171,7 +171,7 @@ TEST(Site, TheMenusAreTheFormsWithTheEnginesNumbers) {
     EXPECT_EQ(found, expected);
 }
 
-TEST(Site, TheScriptNumbersCommandsAndAnswersAsTheEngineDoes) {
+TEST(Site, TheScriptNumbersCommandsAnswersAndQuestionsAsTheEngineDoes) {
     const std::map<std::string, int> commands = {
         {"New", static_cast<int>(MenuCommand::New)},       {"Level1", static_cast<int>(MenuCommand::Level1)},
         {"Level2", static_cast<int>(MenuCommand::Level2)}, {"Level3", static_cast<int>(MenuCommand::Level3)},
@@ -182,6 +182,11 @@ TEST(Site, TheScriptNumbersCommandsAndAnswersAsTheEngineDoes) {
     const std::map<std::string, int> answers = {{"Ok", static_cast<int>(Answer::Ok)},
                                                 {"Yes", static_cast<int>(Answer::Yes)},
                                                 {"No", static_cast<int>(Answer::No)}};
+    const std::map<std::string, int> asked = {{"Nothing", static_cast<int>(Asked::Nothing)},
+                                              {"MessageBox", static_cast<int>(Asked::MessageBox)},
+                                              {"InputBox", static_cast<int>(Asked::InputBox)},
+                                              {"Load", static_cast<int>(Asked::Load)},
+                                              {"Save", static_cast<int>(Asked::Save)}};
     const auto check = [](const std::string& name, const std::map<std::string, int>& engine) {
         const std::map<std::string, int> page = pairs(constant(name));
         EXPECT_FALSE(page.empty()) << "page.js has no const " << name;
@@ -196,6 +201,7 @@ TEST(Site, TheScriptNumbersCommandsAndAnswersAsTheEngineDoes) {
     };
     check("Menu", commands);
     check("Answer", answers);
+    check("Asked", asked);
 }
 
 TEST(Site, TheScriptDrawsTheFormsCellsInItsColours) {
@@ -205,7 +211,6 @@ TEST(Site, TheScriptDrawsTheFormsCellsInItsColours) {
     } numbers[] = {
         {"kBoardCells", kColumns * kVisibleRows},
         {"kPreviewCells", kPreviewCells},
-        {"kDropTimers", kDropTimers},
         {"kPitch", px(form::kCellPitch)},
         {"kCell", px(form::kCellSize)},
         {"kPreviewLeft", px(form::kPreviewLeft)},

@@ -5,11 +5,6 @@
 set(QUELLON_BUILD_WINDOW OFF CACHE BOOL "" FORCE)
 set(QUELLON_BUILD_BENCH OFF CACHE BOOL "" FORCE)
 
-# The script lines and the boxes stop a run by throwing; emscripten leaves
-# exceptions uncaught unless asked.
-add_compile_options(-fexceptions)
-add_link_options(-fexceptions)
-
 # emcmake's emulator passes node a flag that current node refuses.
 find_program(QUELLON_NODE NAMES node nodejs REQUIRED)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${QUELLON_NODE})

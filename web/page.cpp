@@ -1,7 +1,8 @@
-// The game in a web page: the engine behind a platform whose boxes, sounds,
-// storage and random seed belong to the page (page.js). The page calls the
-// exports below, one event at a time; a box suspends the engine's call until
-// it is answered, so the engine's code is the desktop's, unchanged.
+// The game in a web page: the engine behind a platform whose sounds, random
+// seed and window belong to the page (page.js). The page calls the exports
+// below: an event goes in and returns at once; what the engine then waits for
+// (a box, a read or write of game.dat) is read out, and the page answers it
+// when the player or the storage has.
 #include <emscripten.h>
 
 #include <cstdint>
@@ -10,7 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "game/answering.h"
+#include "game/clock.h"
+#include "game/engine.h"
 #include "game/seed.h"
 #include "highscore/format.h"
 
@@ -20,49 +22,16 @@ using namespace quellon;
 
 // clang-format off
 
-// A box: resolves with 1 (OK), 6 (Yes) or 7 (No).
-EM_ASYNC_JS(int, page_box, (const char* title, int titleLength, const char* text, int textLength, int yesNo,
-                            int info), {
-    return await Module.page.box(UTF8ToString(title, titleLength), UTF8ToString(text, textLength), yesNo != 0,
-                                 info != 0);
-});
-
-// The name box: the typed text's length in UTF-8 bytes, or -1 for a cancel;
-// page_take then copies the bytes.
-EM_ASYNC_JS(int, page_input, (const char* prompt, int promptLength), {
-    const typed = await Module.page.input(UTF8ToString(prompt, promptLength));
-    if (typed === null) return -1;
-    Module.page.pending = new TextEncoder().encode(typed);
+// The browser's own GB18030 decoder, which gives U+FFFD for what it cannot
+// read: the UTF-8 length; page_take then copies the bytes.
+EM_JS(int, page_gb18030, (const char* bytes, int length), {
+    Module.page.pending = new TextEncoder().encode(new TextDecoder("gb18030").decode(HEAPU8.subarray(bytes, bytes + length)));
     return Module.page.pending.length;
-});
-
-// game.dat's bytes under the page's lock: their length (-1: no file); the
-// lock is held until page_save_end.
-EM_ASYNC_JS(int, page_save_begin, (), {
-    Module.page.pending = await Module.page.storage.lockAndRead();
-    return Module.page.pending === null ? -1 : Module.page.pending.length;
-});
-
-// Writes the bytes (unless keep) and lets the lock go; 0 when the write failed.
-EM_ASYNC_JS(int, page_save_end, (const char* bytes, int length, int keep), {
-    return (await Module.page.storage.writeAndUnlock(keep ? null : HEAPU8.slice(bytes, bytes + length))) ? 1 : 0;
-});
-
-EM_ASYNC_JS(int, page_read, (), {
-    Module.page.pending = await Module.page.storage.load();
-    return Module.page.pending === null ? -1 : Module.page.pending.length;
 });
 
 EM_JS(void, page_take, (char* to, int length), {
     HEAPU8.set(Module.page.pending.subarray(0, length), to);
     Module.page.pending = null;
-});
-
-// The browser's own GB18030 decoder, which gives U+FFFD for what it cannot read.
-EM_JS(int, page_gb18030, (const char* bytes, int length), {
-    const text = new TextDecoder("gb18030").decode(HEAPU8.subarray(bytes, bytes + length));
-    Module.page.pending = new TextEncoder().encode(text);
-    return Module.page.pending.length;
 });
 
 EM_JS(void, page_sound, (const char* name, int length), { Module.page.sound(UTF8ToString(name, length)); });
@@ -71,92 +40,86 @@ EM_JS(void, page_ended, (), { Module.page.ended(); });
 
 // clang-format on
 
-std::string takePending(int length) {
-    std::string bytes(static_cast<std::size_t>(length), '\0');
-    if (length > 0) page_take(bytes.data(), length);
-    return bytes;
-}
-
 int length(std::string_view text) { return static_cast<int>(text.size()); }
 
 class BrowserDecoder final : public highscore::LegacyDecoder {
 public:
     std::string toUtf8(std::string_view bytes) const override {
-        return takePending(page_gb18030(bytes.data(), length(bytes)));
+        std::string text(static_cast<std::size_t>(page_gb18030(bytes.data(), length(bytes))), '\0');
+        if (!text.empty()) page_take(text.data(), length(text));
+        return text;
     }
 };
 
-const BrowserDecoder decoder;
-
-HighScore parseStored(int stored) { return stored < 0 ? HighScore{} : highscore::parse(takePending(stored), decoder); }
-
-class PagePlatform final : public AnsweringPlatform {
+class PagePlatform final : public Platform {
 public:
     explicit PagePlatform(std::uint64_t seed) : generator_(seed) {}
 
-    Answer messageBox(const MessageBox& box) override {
-        const int answer = page_box(box.title.data(), length(box.title), box.text.data(), length(box.text),
-                                    box.buttons == Buttons::YesNo, box.icon == Icon::Information);
-        if (box.buttons == Buttons::Ok) return Answer::Ok;
-        return answer == static_cast<int>(Answer::Yes) ? Answer::Yes : Answer::No;
-    }
-
-    std::optional<std::string> inputBox(std::string_view prompt) override {
-        const int typed = page_input(prompt.data(), length(prompt));
-        if (typed < 0) return std::nullopt;
-        return takePending(typed);
-    }
-
     void playSound(std::string_view fileName) override { page_sound(fileName.data(), length(fileName)); }
-
     double randomFraction() override { return fractionFrom(generator_()); }
-
-    HighScore loadHighScore() override {
-        seen_ = parseStored(page_read());
-        return seen_;
-    }
-
-    // Another tab may have saved a record at least as high since this one
-    // read the file: then that record stays. The read, the comparison and the
-    // write happen under one lock, which no box ever waits inside.
-    SaveOutcome saveHighScore(const HighScore& record) override {
-        const HighScore stored = parseStored(page_save_begin());
-        const std::string line = highscore::format(record);
-        const bool keep = highscore::fileKeepsItsRecord(stored, seen_, record);
-        if (!page_save_end(line.data(), length(line), keep)) return SaveOutcome::Failed;
-        if (keep) return SaveOutcome::Kept;
-        seen_ = highscore::parse(line, decoder);
-        return SaveOutcome::Written;
-    }
-
     void windowRebuilt() override { page_rebuilt(); }
     void endProgram() override { page_ended(); }
 
 private:
     std::mt19937_64 generator_;
-    HighScore seen_;  // what this tab last read or wrote
 };
 
 std::optional<PagePlatform> platform;
-std::optional<AnsweredEngine> engine;
+std::optional<Engine> engine;
+DropClock timers;
+
+// Bytes between the page and the engine: the seed's text, a typed name, a
+// file's bytes in; a question's text or the line to save out.
+std::string exchange;
+// The save under way leaves the file alone: another tab's record stays.
+bool keepFile = false;
+// What this tab last read or wrote: a file that still holds it is this tab's
+// to rewrite, an equal score included.
+HighScore seen;
+// The line of the save under way, for `seen` once it is written.
+std::string saving;
 
 // What the page draws: the 220 visible cells, then the 12 preview cells, one
 // colour each (0 face, 1 red, 2 light grey).
 std::uint8_t colours[kColumns * kVisibleRows + kPreviewCells];
 
+const char* out(std::string_view text) {
+    exchange = text;
+    return exchange.c_str();
+}
+
+// No bytes at all (-1) is no file: 0 and an empty name.
+HighScore parsed(std::string_view bytes) {
+    static const BrowserDecoder decoder;
+    return highscore::parse(bytes, decoder);
+}
+HighScore stored(int size) {
+    if (size < 0) return {};
+    return parsed(std::string_view(exchange).substr(0, static_cast<std::size_t>(size)));
+}
+
 }  // namespace
 
 extern "C" {
 
-// Builds the window; seedText is ?seed= of the page's address (empty when
-// absent), randomSeed the browser's own random bits for the other case.
-// Returns 0 when seedText was not a whole number.
-EMSCRIPTEN_KEEPALIVE int quellon_start(const char* seedText, std::uint32_t randomHigh, std::uint32_t randomLow) {
-    const std::optional<std::uint64_t> fixed = seedFromText(seedText);
+// Room for `size` bytes from the page, which it fills before the next call.
+EMSCRIPTEN_KEEPALIVE char* quellon_buffer(int size) {
+    exchange.assign(static_cast<std::size_t>(size), '\0');
+    return exchange.data();
+}
+
+// Builds the window; the buffer holds ?seed= of the page's address (empty
+// when absent), randomHigh and randomLow the browser's own random bits for
+// the other case. Returns 0 when the seed was not a whole number.
+EMSCRIPTEN_KEEPALIVE int quellon_start(std::uint32_t randomHigh, std::uint32_t randomLow) {
+    const std::optional<std::uint64_t> fixed = seedFromText(exchange.c_str());
     platform.emplace(fixed ? *fixed : (std::uint64_t{randomHigh} << 32 | randomLow));
     engine.emplace(*platform);
-    return fixed || *seedText == '\0';
+    return fixed || exchange.empty();
 }
+
+// ---- Events. Each returns at once; the engine keeps or drops what it
+// cannot take now.
 
 // A number that is no command (a page out of step with the engine) does nothing.
 EMSCRIPTEN_KEEPALIVE void quellon_menu(int command) {
@@ -165,6 +128,79 @@ EMSCRIPTEN_KEEPALIVE void quellon_menu(int command) {
 EMSCRIPTEN_KEEPALIVE void quellon_typed(std::uint32_t character) { engine->typed(character); }
 // 0 idle, 1 moved, 2 locked.
 EMSCRIPTEN_KEEPALIVE int quellon_tick(int timer) { return static_cast<int>(engine->tick(timer)); }
+
+// ---- The question: what the engine waits for.
+
+// 0 nothing, 1 a message box, 2 the input box, 3 a read of game.dat, 4 a save.
+EMSCRIPTEN_KEEPALIVE int quellon_asked() { return static_cast<int>(engine->question().kind); }
+// The box's title (0), its text (1), the input box's prompt (2): UTF-8,
+// null-terminated, valid until the next call.
+EMSCRIPTEN_KEEPALIVE const char* quellon_asked_text(int which) {
+    const Question& q = engine->question();
+    return out(which == 0 ? q.box.title : which == 1 ? q.box.text : q.prompt);
+}
+EMSCRIPTEN_KEEPALIVE int quellon_asked_yes_no() { return engine->question().box.buttons == Buttons::YesNo; }
+EMSCRIPTEN_KEEPALIVE int quellon_asked_info() { return engine->question().box.icon == Icon::Information; }
+
+// ---- The answers; each returns 0 when it does not fit the question.
+
+// 1 OK, 6 Yes, 7 No; any other number fits nothing.
+EMSCRIPTEN_KEEPALIVE int quellon_answer(int code) {
+    for (const Answer a : {Answer::Ok, Answer::Yes, Answer::No}) {
+        if (code == static_cast<int>(a)) return engine->answer(a);
+    }
+    return 0;
+}
+// The typed name, `size` bytes of UTF-8 in the buffer; -1 for a cancel.
+EMSCRIPTEN_KEEPALIVE int quellon_answer_text(int size) {
+    if (size < 0) return engine->answerText(std::nullopt);
+    return engine->answerText(exchange.substr(0, static_cast<std::size_t>(size)));
+}
+// game.dat's bytes in the buffer, `size` of them; -1: there is no file.
+EMSCRIPTEN_KEEPALIVE int quellon_loaded(int size) {
+    seen = stored(size);
+    return engine->loaded(seen);
+}
+
+// A save, step one: the file as it is now, under the page's lock (its bytes
+// in the buffer; -1: none). Another tab may have saved a record at least as
+// high since this one read the file: then that record stays. Returns the
+// length of the line to write, which quellon_save_line gives, or -1 to write
+// nothing.
+EMSCRIPTEN_KEEPALIVE int quellon_save_compare(int size) {
+    const HighScore& record = engine->question().record;
+    keepFile = highscore::fileKeepsItsRecord(stored(size), seen, record);
+    if (keepFile) return -1;
+    exchange = highscore::format(record);
+    saving = exchange;
+    return length(exchange);
+}
+EMSCRIPTEN_KEEPALIVE const char* quellon_save_line() { return exchange.data(); }
+// Step two: whether the storage took what it was given.
+EMSCRIPTEN_KEEPALIVE int quellon_saved(int ok) {
+    if (ok && !keepFile) seen = parsed(saving);
+    return engine->saved(!ok ? SaveOutcome::Failed : keepFile ? SaveOutcome::Kept : SaveOutcome::Written);
+}
+
+// ---- The drop timers: one clock for all 19, read by the page's one
+// system timer. Times are microseconds of performance.now().
+
+// After every event and answer: the timers follow the engine; they stand
+// still under a box and count afresh once it is gone.
+EMSCRIPTEN_KEEPALIVE void quellon_clock_follow(double now) {
+    timers.mirror(engine->state(), !engine->boxOpen() && !engine->ended(), static_cast<std::int64_t>(now));
+}
+// When the next tick falls, -1 when no timer runs.
+EMSCRIPTEN_KEEPALIVE double quellon_clock_next() {
+    const std::optional<std::int64_t> next = timers.next();
+    return next ? static_cast<double>(*next) : -1;
+}
+// The timer due at `now`, taking its tick; 0 when none is.
+EMSCRIPTEN_KEEPALIVE int quellon_clock_take(double now) {
+    return timers.takeDue(static_cast<std::int64_t>(now)).value_or(0);
+}
+
+// ---- The window.
 
 EMSCRIPTEN_KEEPALIVE int quellon_ended() { return engine->ended(); }
 
@@ -181,16 +217,6 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* quellon_colours() {
 EMSCRIPTEN_KEEPALIVE const char* quellon_caption(int which) {
     const GameState& s = engine->state();
     return (which == 0 ? s.score : which == 1 ? s.best : s.holder).c_str();
-}
-
-// Drop timer n: its interval while enabled, else 0; and how often it has
-// started, so that the page restarts its own timer when the engine does.
-EMSCRIPTEN_KEEPALIVE int quellon_timer_interval(int n) {
-    const DropTimer& t = engine->state().timer(n);
-    return t.enabled() ? t.interval() : 0;
-}
-EMSCRIPTEN_KEEPALIVE double quellon_timer_starts(int n) {
-    return static_cast<double>(engine->state().timer(n).starts());
 }
 
 }  // extern "C"

@@ -38,10 +38,27 @@ export async function withBrowser(body) {
   }
 }
 
-// A tab with the game, ready: its window drawn. ratio: the device pixel ratio.
-export async function openGame(browser, url, query = "", ratio = 1) {
+// A tab with the game, ready: its window drawn. ratio: the device pixel ratio;
+// readDelay: milliseconds that every read of the browser's database takes
+// beyond its own, as a slow disk would add; holdReads then keeps the reads
+// from finishing until releaseReads, so that a test knows what came during one.
+export async function openGame(browser, url, query = "", ratio = 1, readDelay = 0) {
   const page = await browser.newPage();
   await page.setViewport({ width: 640, height: 560, deviceScaleFactor: ratio });
+  if (readDelay) {
+    await page.evaluateOnNewDocument((delay) => {
+      const get = IDBObjectStore.prototype.get;
+      IDBObjectStore.prototype.get = function (...key) {
+        const request = get.apply(this, key);
+        const late = { onsuccess: null, onerror: null, get result() { return request.result; },
+                       get error() { return request.error; } };
+        const after = (f) => (e) => setTimeout(() => Promise.resolve(window.heldReads).then(() => f(e)), delay);
+        request.onsuccess = after((e) => late.onsuccess?.(e));
+        request.onerror = after((e) => late.onerror?.(e));
+        return late;
+      };
+    }, readDelay);
+  }
   const errors = [];
   page.on("pageerror", (e) => errors.push(e.message));
   page.on("console", (m) => {
@@ -52,6 +69,10 @@ export async function openGame(browser, url, query = "", ratio = 1) {
   await page.waitForSelector("html[data-state=ready]", { timeout: 20000 });
   return page;
 }
+
+export const holdReads = (page) =>
+  page.evaluate(() => void (window.heldReads = new Promise((release) => (window.releaseReads = release))));
+export const releaseReads = (page) => page.evaluate(() => window.releaseReads());
 
 export async function waitFor(what, check, timeout = 10000) {
   const end = Date.now() + timeout;

@@ -2,8 +2,8 @@
 import { mkdirSync, readdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import {
-  caption, cells, check, chooseMenu, desktop, desktopRecord, desktopScript, dialog, equal, locks, main, openGame,
-  playPlan, readBytes, recordPlan, recordSeed, scratch, shot, sleep, store, stored, trace, waitFor, withBrowser, colourName,
+  caption, cells, check, chooseMenu, desktop, desktopRecord, desktopScript, dialog, equal, holdReads, locks, main,
+  openGame, playPlan, readBytes, releaseReads, recordPlan, recordSeed, scratch, shot, sleep, store, stored, trace, waitFor, withBrowser, colourName,
 } from "./harness.mjs";
 
 const count = (list, what) => list.filter((c) => c === what).length;
@@ -217,6 +217,63 @@ const tests = {
         equal(await keysTyped(), keysBefore + 1, `a key after Escape reaches the engine (${menu})`);
       }
       equal(page.errors, [], "page errors");
+    });
+  },
+
+  // What the player types while the restart's read of game.dat is still
+  // under way waits for it and then takes effect, in order, as on the
+  // desktop. The reads here take 80 ms more than the browser's own, and are
+  // held until the key has come.
+  async slow() {
+    const settled = (page) => page.evaluate(() => window.quellonSettled());
+    // "-", then `key` 20 ms later, while the read is held.
+    const duringRead = async (page, key) => {
+      await holdReads(page);
+      await page.keyboard.type("-");
+      await sleep(20);
+      if (key) await page.keyboard.press(key);
+      check(!(await settled(page)), `the read is still under way when ${key} comes`);
+      await releaseReads(page);
+      await waitFor("the read", () => settled(page));
+    };
+    const redColumns = (c) => [...new Set(c.board.map((x, i) => (x === "red" ? i % 11 : -1)).filter((i) => i >= 0))];
+    // After "66" and "-" the kept T is not drawn; "4" moves it one column
+    // left, drawing nothing, and "6" draws it where it then is.
+    const turned = async (page, key) => {
+      await page.keyboard.type("66");
+      await duringRead(page, key);
+      await page.keyboard.type("6+");
+      await waitFor("the pause box", () => dialog(page));
+      return redColumns(await cells(page));
+    };
+    const cases = [
+      ["+", async (page) => {
+        await duringRead(page, "+");
+        await waitFor("the pause box", () => dialog(page));
+        equal((await dialog(page)).title, "提示", "the pause box after the read");
+      }],
+      ["F2", async (page) => {
+        await duringRead(page, "F2");
+        await waitFor("the new piece", async () => count((await cells(page)).board, "red") === 4);
+      }],
+      ["4", async (page, { browser, url }) => {
+        const moved = await turned(page, "4");
+        const other = await openGame(browser, url, "seed=1", 1, 80);
+        await other.keyboard.press("F2");
+        const still = await turned(other, null);
+        check(still.length > 0, `the turned T is drawn: columns ${JSON.stringify(still)}`);
+        equal(moved, still.map((c) => c - 1), "\"4\" during the read moved the T one column left");
+        equal(other.errors, [], "page errors");
+      }],
+    ];
+    await withBrowser(async (context) => {
+      for (const [key, took] of cases) {
+        const page = await openGame(context.browser, context.url, "seed=1", 1, 80);
+        await page.keyboard.press("F2");
+        await took(page, context);
+        equal(page.errors, [], `page errors (${key})`);
+        await page.close();
+      }
     });
   },
 

@@ -1,13 +1,16 @@
 // Quellon in a web page. The engine is the desktop's, compiled to WebAssembly
 // (quellon.js); this is the page's side of the seam: the window and its
-// menus, the boxes, the drop timers, the sounds and game.dat's storage.
+// menus, the boxes, the system timer, the sounds and game.dat's storage.
+// Every event goes straight to the engine, which keeps or drops what it
+// cannot take now; after each event and each answer the page looks at what
+// the engine waits for.
 import createQuellon from "./quellon.js";
 
 const kBoardCells = 220;
 const kPreviewCells = 12;
-const kDropTimers = 19;
 const Menu = { New: 0, Quit: 5, Close: 8 };
 const Answer = { Ok: 1, Yes: 6, No: 7 };
+const Asked = { Nothing: 0, MessageBox: 1, InputBox: 2, Load: 3, Save: 4 };
 const kPitch = 16;  // cells are 17 px wide at a 16 px pitch: neighbours share a border line
 const kCell = 17;
 const kPreviewLeft = 192;
@@ -25,12 +28,13 @@ const trace = params.has("trace") ? (window.quellonTrace = []) : null;
 const note = (...what) => trace?.push([performance.now(), ...what]);
 
 let engine = null;
-let busy = false;       // an engine call is running; a box may be holding it
-let boxOpened = false;  // the running call opened a box
 let ended = false;
-// For the tests: no event is being handled, or the one under way waits for
-// an open box (which drew the window as it opened), so the window is current.
-if (trace) window.quellonSettled = () => !busy || !$("modal").hidden;
+// The question the page is answering: the box on the screen or the storage
+// work under way, until its answer is handed back.
+let answering = Asked.Nothing;
+// For the tests: game.dat is neither being read nor written, so the window
+// shows what the last event and answer made of it.
+if (trace) window.quellonSettled = () => answering !== Asked.Load && answering !== Asked.Save;
 
 // ---- game.dat: its exact bytes in the browser's IndexedDB, which, unlike
 // localStorage, shows every tab what another committed before.
@@ -233,100 +237,106 @@ function draw() {
   setCaption("Label5", engine.UTF8ToString(engine._quellon_caption(2)));
 }
 
-// ---- The drop timers, mirrored from the engine after every event.
+// ---- The drop timers: the engine's clock keeps their due times; the page
+// keeps one system timer, set to the earliest.
 //
 // Browsers wake a page no more often than every few milliseconds, so each
 // wake-up runs every tick that has come due since, in the order of their due
 // times: a 1 ms fast drop keeps its pace. No tick ever runs before its time.
 
-const timers = new Array(kDropTimers + 1).fill(null);  // {starts, interval, due}
+const micros = (ms) => Math.floor(ms * 1000);
 let wakeUp = 0;
-
-function mirrorTimers(at, afresh) {
-  for (let n = 1; n <= kDropTimers; ++n) {
-    const interval = ended ? 0 : engine._quellon_timer_interval(n);
-    if (!interval) {
-      timers[n] = null;
-      continue;
-    }
-    const starts = engine._quellon_timer_starts(n);
-    const t = timers[n];
-    if (afresh || !t || t.starts !== starts) {
-      timers[n] = { starts, interval, due: at + interval };
-    } else {
-      t.interval = interval;
-    }
-  }
-}
 
 function schedule() {
   clearTimeout(wakeUp);
   wakeUp = 0;
-  if (ended || busy) return;
-  let next = Infinity;
-  for (const t of timers) if (t) next = Math.min(next, t.due);
-  if (next !== Infinity) wakeUp = setTimeout(wake, Math.max(0, next - performance.now()));
-}
-
-function dueTimer(now) {
-  let due = 0;
-  for (let n = 1; n <= kDropTimers; ++n) {
-    const t = timers[n];
-    if (t && t.due <= now && (!due || t.due < timers[due].due)) due = n;
-  }
-  return due;
-}
-
-async function wake() {
-  wakeUp = 0;
-  if (busy || ended) return;
-  const now = performance.now();
-  for (let n = dueTimer(now); n; n = dueTimer(now)) {
-    const t = timers[n];
-    const at = t.due;
-    t.due += t.interval;
-    const outcome = await run("quellon_tick", n);
-    note("tick", n, outcome, at);
-    if (ended) return;
-    if (boxOpened) break;
-    mirrorTimers(at, false);
-  }
-  finish();
-}
-
-// ---- Events reach the engine one at a time.
-
-async function run(name, arg) {
-  busy = true;
-  boxOpened = false;
-  try {
-    return await engine.ccall(name, "number", ["number"], [arg], { async: true });
-  } finally {
-    busy = false;
-  }
-}
-
-// After an event: the timers follow the engine (all of them afresh after a
-// box, under which the desktop's stand still too), and the window is drawn.
-function finish() {
   if (ended) return;
-  mirrorTimers(performance.now(), boxOpened);
-  draw();
+  const next = engine._quellon_clock_next();
+  if (next >= 0) wakeUp = setTimeout(wake, Math.max(0, next / 1000 - performance.now()));
+}
+
+function wake() {
+  wakeUp = 0;
+  if (ended) return;
+  const now = micros(performance.now());
+  // A bound keeps the keys and clicks flowing whatever the timers do.
+  for (let i = 0; i < 64; ++i) {
+    const at = engine._quellon_clock_next();
+    const n = engine._quellon_clock_take(now);
+    if (!n) break;
+    const outcome = engine._quellon_tick(n);
+    note("tick", n, outcome, at / 1000);
+    if (ended) return;
+    // A timer the tick started again counts from the tick's own due time.
+    look(at);
+  }
   schedule();
 }
 
-async function event(name, arg) {
-  if (!engine || busy || ended) return;
-  clearTimeout(wakeUp);
-  await run(name, arg);
-  finish();
+// ---- Events reach the engine as they come.
+
+function event(name, arg) {
+  if (!engine || ended) return;
+  engine[name](arg);
+  look(micros(performance.now()));
+  schedule();
 }
 
-const command = (c) => event("quellon_menu", c);
+const command = (c) => event("_quellon_menu", c);
 const typed = (codePoint) => {
   note("key", codePoint);
-  return event("quellon_typed", codePoint);
+  return event("_quellon_typed", codePoint);
 };
+
+// ---- Questions: after every event and answer, what the engine waits for.
+
+const text = (at) => engine.UTF8ToString(at);
+const encoder = new TextEncoder();
+
+// Bytes into the engine's buffer; null (no bytes at all) is -1.
+function give(bytes, to = engine) {
+  if (bytes === null) return -1;
+  to.HEAPU8.set(bytes, to._quellon_buffer(bytes.length));
+  return bytes.length;
+}
+
+// The clock follows the engine, the window is drawn, and a new question is
+// shown or sent to the storage.
+function look(now) {
+  if (ended) return;
+  engine._quellon_clock_follow(now);
+  draw();
+  const asked = engine._quellon_asked();
+  if (answering !== Asked.Nothing || asked === Asked.Nothing) return;
+  answering = asked;
+  if (asked === Asked.MessageBox) {
+    messageBox(text(engine._quellon_asked_text(0)), text(engine._quellon_asked_text(1)),
+               engine._quellon_asked_yes_no() !== 0, engine._quellon_asked_info() !== 0)
+        .then((a) => answered(() => engine._quellon_answer(a)));
+  } else if (asked === Asked.InputBox) {
+    inputBox(text(engine._quellon_asked_text(2)))
+        .then((typed) => answered(() => engine._quellon_answer_text(typed === null ? -1 : give(encoder.encode(typed)))));
+  } else if (asked === Asked.Load) {
+    storage.load().then((bytes) => answered(() => engine._quellon_loaded(give(bytes))));
+  } else {
+    save().then((ok) => answered(() => engine._quellon_saved(ok ? 1 : 0)));
+  }
+}
+
+function answered(answer) {
+  if (ended) return;
+  answering = Asked.Nothing;
+  answer();
+  look(micros(performance.now()));
+  schedule();
+}
+
+// Reads, compares and writes under the lock, which no box ever waits inside.
+async function save() {
+  const size = engine._quellon_save_compare(give(await storage.lockAndRead()));
+  const line = size < 0 ? null : engine.HEAPU8.slice(engine._quellon_save_line(), engine._quellon_save_line() + size);
+  return storage.writeAndUnlock(line);
+}
 
 // ---- Boxes: modal, drawn like the desktop's.
 
@@ -338,8 +348,6 @@ const infoIcon = `<svg class="info-icon" viewBox="0 0 32 32" aria-hidden="true">
 <circle cx="16" cy="9" r="2.4" fill="#fff"/><rect x="13.6" y="13" width="4.8" height="12" rx="1" fill="#fff"/></svg>`;
 
 function openDialog(title, build) {
-  boxOpened = true;
-  draw();  // the piece stands still under the box; the window shows where
   closeMenus();
   const dialog = document.createElement("div");
   dialog.className = "dialog";
@@ -604,16 +612,12 @@ async function drawIcon() {
 // ---- Start.
 
 const page = {
-  pending: null,
-  storage,
-  box: messageBox,
-  input: inputBox,
+  pending: null,  // the bytes of a conversion, until the engine takes them
   sound: (name) => sound.play(name),
   rebuilt: () => note("restart"),
   ended() {
     ended = true;
     clearTimeout(wakeUp);
-    timers.fill(null);
     closeMenus();
     $("window").hidden = true;
     $("file").hidden = true;
@@ -628,7 +632,7 @@ async function start() {
   // The face, the engine and game.dat arrive side by side.
   storage.first = storage.read();
   const face = document.fonts.load("12px 'Quellon Song'").catch(() => {});
-  engine = await createQuellon({
+  const module = await createQuellon({
     page,
     // index.html has the engine compiling since the page's first bytes.
     instantiateWasm(imports, receive) {
@@ -641,17 +645,19 @@ async function start() {
   await face;
   const seed = params.get("seed") ?? "";
   const random = crypto.getRandomValues(new Uint32Array(2));
-  const seedText = engine.allocateUTF8(seed);
-  const started = await engine.ccall("quellon_start", "number", ["number", "number", "number"],
-                                     [seedText, random[0], random[1]], { async: true });
-  if (!started) {
+  give(encoder.encode(seed), module);
+  if (!module._quellon_start(random[0], random[1])) {
     console.warn("Quellon: ?seed= is not a whole number; seeding at random");
   }
-  engine._free(seedText);
+  engine = module;
+  fitCanvas();
+  // The window shows once its load step has read game.dat; what the player
+  // does meanwhile waits in the engine.
+  answering = Asked.Load;
+  const first = await storage.load();
+  answered(() => engine._quellon_loaded(give(first)));
   $("window").hidden = false;
   $("file").hidden = false;
-  fitCanvas();
-  draw();
   drawIcon();
   performance.mark("quellon-drawn");
   document.documentElement.dataset.state = "ready";
