@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/form.h"
@@ -338,13 +339,9 @@ void MainWindow::typed(wchar_t unit) {
 void MainWindow::look(bool boxWasAsked) {
     for (bool taken = true; taken;) {
         const Question& q = engine_.question();
-        if (q.kind == Asked::Load) {
-            taken = engine_.loaded(gameDat_.load());
-        } else if (q.kind == Asked::Save) {
-            taken = engine_.saved(gameDat_.save(q.record));
-        } else {
-            taken = false;
-        }
+        taken = q.kind == Asked::Load   ? engine_.loaded(gameDat_.load())
+                : q.kind == Asked::Save ? engine_.saved(gameDat_.save(q.record))
+                                        : false;
     }
     if (engine_.boxOpen() && !boxWasAsked) PostMessageW(hwnd_, kShowBox, 0, 0);
     sync();
@@ -352,21 +349,15 @@ void MainWindow::look(bool boxWasAsked) {
 
 void MainWindow::showBox() {
     const Question& q = engine_.question();
-    // The piece stands still under the box; the screen shows where it is.
-    UpdateWindow(hwnd_);
+    if (!engine_.boxOpen()) return;
+    UpdateWindow(hwnd_);  // the piece stands still under the box; the screen shows where it is
     if (q.kind == Asked::MessageBox) {
         engine_.answer(showMessageBox(hwnd_, q.box));
-    } else if (q.kind == Asked::InputBox) {
-        engine_.answerText(askName(hwnd_, q.prompt));
     } else {
-        return;
+        engine_.answerText(askName(hwnd_, q.prompt));
     }
-    // The answer may lead straight to the next question.
-    look(false);
-    if (!engine_.waiting() && !tickTrace_.empty()) {
-        trace::event(tickTrace_);
-        tickTrace_.clear();
-    }
+    look(false);  // the answer may lead straight to the next question
+    if (!engine_.waiting() && !tickTrace_.empty()) trace::event(std::exchange(tickTrace_, {}));
 }
 
 void MainWindow::sync() {
