@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/form.h"
@@ -25,6 +26,10 @@ constexpr DWORD kExStyle = 0;
 #ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
 #define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
 #endif
+
+// Posted when the engine starts to ask a box: the box shows from the
+// window's own message, never inside a call of the engine.
+constexpr UINT kShowBox = WM_APP + 1;
 
 // A menu entry's id is the number of its command after this one.
 constexpr UINT kFirstMenuId = 1001;
@@ -111,9 +116,7 @@ bool fontInstalled(const wchar_t* face) {
 }  // namespace
 
 MainWindow::MainWindow(HINSTANCE instance, const std::wstring& folder)
-    : instance_(instance), platform_(folder, [this](bool open) { boxShown(open); }) {
-    engine_.emplace(platform_);  // the load step runs before the window first shows
-
+    : instance_(instance), platform_(folder), gameDat_(folder), engine_(platform_) {
     // A high-resolution timer where Windows has one (10, 1803 on); else the
     // classic one, with the system's timer resolution raised to 1 ms.
     waitable_ = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, TIMER_ALL_ACCESS);
@@ -141,12 +144,12 @@ MainWindow::MainWindow(HINSTANCE instance, const std::wstring& folder)
     CreateWindowExW(kExStyle, kClassName, wide(form::kTitle).c_str(), kStyle, CW_USEDEFAULT, CW_USEDEFAULT,
                     CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance, this);
     if (hwnd_ == nullptr) return;
-    platform_.setOwner(hwnd_);
     buildMenus();
     dpi_ = GetDpiForWindow(hwnd_);
     chooseFaces();
     makeFonts();
     placeOnScreen();
+    look(false);  // the load step, before the window first shows
 }
 
 MainWindow::~MainWindow() {
@@ -272,19 +275,26 @@ int MainWindow::run(int show) {
 void MainWindow::fireTimers() {
     // Every tick that is due, one at a time, each handled to its end; a
     // bound keeps the messages flowing whatever the timers do.
-    for (int i = 0; i < 64 && hwnd_ != nullptr && !boxOpen_ && !engine_->ended(); ++i) {
+    for (int i = 0; i < 64 && hwnd_ != nullptr; ++i) {
         const std::optional<int> timer = clock_.takeDue(now());
         if (!timer) break;
-        const TickOutcome outcome = engine_->tick(*timer);
+        const bool asked = engine_.boxOpen();
+        const TickOutcome outcome = engine_.tick(*timer);
+        look(asked);
         if (trace::enabled()) {
             char line[32];
             std::snprintf(line, sizeof line, "tick %d %s", *timer,
                           outcome == TickOutcome::Locked  ? "locked"
                           : outcome == TickOutcome::Moved ? "moved"
                                                           : "idle");
-            trace::event(line);
+            // A tick's line tells that its step has run to its end: a lock
+            // that ends the game is told once its boxes are answered.
+            if (engine_.waiting()) {
+                tickTrace_ = line;
+            } else {
+                trace::event(line);
+            }
         }
-        sync();
     }
     if (hwnd_ != nullptr) armTimer();
 }
@@ -295,8 +305,9 @@ void MainWindow::command(MenuCommand c) {
                                                  "quit", "about",  "key",    "close"};
         trace::event(std::string("menu ") + kNames[static_cast<int>(c)]);
     }
-    engine_->menu(c);
-    sync();
+    const bool asked = engine_.boxOpen();
+    engine_.menu(c);
+    look(asked);
 }
 
 // WM_CHAR brings UTF-16 units; a character outside the BMP comes as two.
@@ -311,34 +322,51 @@ void MainWindow::typed(wchar_t unit) {
         c = 0x10000 + ((static_cast<char32_t>(pendingHigh_) - 0xD800) << 10) + (static_cast<char32_t>(unit) - 0xDC00);
     }
     pendingHigh_ = 0;
-    if (boxOpen_ || engine_->ended()) return;
     if (trace::enabled()) {
         char line[24];
         std::snprintf(line, sizeof line, "key U+%04X", static_cast<unsigned>(c));
         trace::event(line);
     }
-    engine_->typed(c);
+    const bool asked = engine_.boxOpen();
+    engine_.typed(c);
+    look(asked);
+}
+
+// After every event and every answer: game.dat is read or written at once;
+// a box that the engine has just begun to ask is shown once this call and
+// the messages before it are done. An event that came while a box was asked
+// found it dropped by the engine and shows nothing.
+void MainWindow::look(bool boxWasAsked) {
+    for (bool taken = true; taken;) {
+        const Question& q = engine_.question();
+        taken = q.kind == Asked::Load   ? engine_.loaded(gameDat_.load())
+                : q.kind == Asked::Save ? engine_.saved(gameDat_.save(q.record))
+                                        : false;
+    }
+    if (engine_.boxOpen() && !boxWasAsked) PostMessageW(hwnd_, kShowBox, 0, 0);
     sync();
 }
 
-void MainWindow::boxShown(bool open) {
-    boxOpen_ = open;
-    if (open) {
-        // The piece stands still under the box; the screen shows where it is.
-        clock_.mirror(engine_->state(), false, now());
-        armTimer();
-        InvalidateRect(hwnd_, nullptr, FALSE);
-        UpdateWindow(hwnd_);
+void MainWindow::showBox() {
+    const Question& q = engine_.question();
+    if (!engine_.boxOpen()) return;
+    UpdateWindow(hwnd_);  // the piece stands still under the box; the screen shows where it is
+    if (q.kind == Asked::MessageBox) {
+        engine_.answer(showMessageBox(hwnd_, q.box));
+    } else {
+        engine_.answerText(askName(hwnd_, q.prompt));
     }
+    look(false);  // the answer may lead straight to the next question
+    if (!engine_.waiting() && !tickTrace_.empty()) trace::event(std::exchange(tickTrace_, {}));
 }
 
 void MainWindow::sync() {
-    if (engine_->ended()) {
-        clock_.mirror(engine_->state(), false, now());
+    if (engine_.ended()) {
+        clock_.mirror(engine_.state(), false, now());
         if (hwnd_ != nullptr) DestroyWindow(hwnd_);
         return;
     }
-    clock_.mirror(engine_->state(), !boxOpen_, now());
+    clock_.mirror(engine_.state(), !engine_.boxOpen(), now());
     armTimer();
     InvalidateRect(hwnd_, nullptr, FALSE);
 }
@@ -356,7 +384,7 @@ void MainWindow::armTimer() {
 }
 
 void MainWindow::paint(HDC dc) const {
-    const GameState& s = engine_->state();
+    const GameState& s = engine_.state();
     const HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
     const int line = std::max(1, MulDiv(1, static_cast<int>(dpi_), 96));
     const auto box = [&](const form::Twips& t) {
@@ -440,15 +468,14 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_COMMAND:
             if (const auto c = commandFor(LOWORD(wParam)); c && HIWORD(wParam) <= 1) {
-                if (!boxOpen_) command(*c);
+                command(*c);
                 return 0;
             }
             break;
         case WM_CHAR: typed(static_cast<wchar_t>(wParam)); return 0;
-        case WM_CLOSE:
-            // The close box ends the program; while a game box is open it waits.
-            if (!boxOpen_) command(MenuCommand::Close);
-            return 0;
+        // The close box ends the program, unless a box of the game is asked.
+        case WM_CLOSE: command(MenuCommand::Close); return 0;
+        case kShowBox: showBox(); return 0;
         case WM_ERASEBKGND: return 1;  // the paint covers everything
         case WM_PAINT: {
             PAINTSTRUCT ps;

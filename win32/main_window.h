@@ -1,6 +1,7 @@
 // Form1: the one window of the game, painted with GDI. Every event (a menu
 // choice, a typed character, a tick of a drop timer) goes to the engine;
-// afterwards the window mirrors the engine's timers and repaints.
+// afterwards the window answers what the engine asks, mirrors the engine's
+// timers and repaints.
 #pragma once
 
 #include "win32/system.h"
@@ -9,8 +10,8 @@
 #include <optional>
 #include <string>
 
-#include "game/answering.h"
 #include "game/clock.h"
+#include "game/engine.h"
 #include "win32/win32_platform.h"
 
 namespace quellon::win32 {
@@ -39,7 +40,8 @@ private:
     void command(MenuCommand command);
     void typed(wchar_t unit);
     void fireTimers();
-    void boxShown(bool open);
+    void look(bool boxWasAsked);
+    void showBox();
     void sync();
     void armTimer();
     void paint(HDC dc) const;
@@ -48,7 +50,8 @@ private:
 
     HINSTANCE instance_;
     Win32Platform platform_;
-    std::optional<AnsweredEngine> engine_;
+    GameDat gameDat_;
+    Engine engine_;
     HWND hwnd_ = nullptr;
     HACCEL accelerators_ = nullptr;
     HANDLE waitable_ = nullptr;
@@ -61,8 +64,8 @@ private:
     HFONT scoreFont_ = nullptr;  // Label2
     HANDLE embeddedFont_ = nullptr;
     wchar_t pendingHigh_ = 0;  // the first half of a surrogate pair
-    bool boxOpen_ = false;
     bool painted_ = false;
+    std::string tickTrace_;  // the trace line of a tick whose step waits for a box
 };
 
 }  // namespace quellon::win32

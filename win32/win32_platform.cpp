@@ -55,31 +55,7 @@ INT_PTR CALLBACK nameDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
 
 }  // namespace
 
-Win32Platform::Win32Platform(std::wstring folder, BoxHook boxOpen)
-    : folder_(std::move(folder)),
-      userFolder_(gamefile::windows::userFolder()),
-      boxOpen_(std::move(boxOpen)),
-      generator_(seed()) {}
-
-Answer Win32Platform::messageBox(const MessageBox& box) {
-    UINT style = box.buttons == Buttons::YesNo ? MB_YESNO : MB_OK;
-    if (box.icon == Icon::Information) style |= MB_ICONINFORMATION;
-    if (boxOpen_) boxOpen_(true);
-    const int answer = ::MessageBoxW(owner_, wide(box.text).c_str(), wide(box.title).c_str(), style | MB_APPLMODAL);
-    if (boxOpen_) boxOpen_(false);
-    if (box.buttons == Buttons::Ok) return Answer::Ok;
-    return answer == IDYES ? Answer::Yes : Answer::No;
-}
-
-std::optional<std::string> Win32Platform::inputBox(std::string_view prompt) {
-    NameDialog state{wide(prompt), std::nullopt};
-    if (boxOpen_) boxOpen_(true);
-    DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_NAME), owner_, nameDialogProc,
-                    reinterpret_cast<LPARAM>(&state));
-    if (boxOpen_) boxOpen_(false);
-    if (!state.typed) return std::nullopt;
-    return narrow(*state.typed);
-}
+Win32Platform::Win32Platform(std::wstring folder) : folder_(std::move(folder)), generator_(seed()) {}
 
 // A new sound cuts off the one playing; a missing file plays nothing.
 void Win32Platform::playSound(std::string_view fileName) {
@@ -89,11 +65,29 @@ void Win32Platform::playSound(std::string_view fileName) {
 
 double Win32Platform::randomFraction() { return fractionFrom(generator_()); }
 
-HighScore Win32Platform::loadHighScore() {
+Answer showMessageBox(HWND owner, const MessageBox& box) {
+    UINT style = box.buttons == Buttons::YesNo ? MB_YESNO : MB_OK;
+    if (box.icon == Icon::Information) style |= MB_ICONINFORMATION;
+    const int answer = ::MessageBoxW(owner, wide(box.text).c_str(), wide(box.title).c_str(), style | MB_APPLMODAL);
+    if (box.buttons == Buttons::Ok) return Answer::Ok;
+    return answer == IDYES ? Answer::Yes : Answer::No;
+}
+
+std::optional<std::string> askName(HWND owner, std::string_view prompt) {
+    NameDialog state{wide(prompt), std::nullopt};
+    DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_NAME), owner, nameDialogProc,
+                    reinterpret_cast<LPARAM>(&state));
+    if (!state.typed) return std::nullopt;
+    return narrow(*state.typed);
+}
+
+GameDat::GameDat(std::wstring folder) : folder_(std::move(folder)), userFolder_(gamefile::windows::userFolder()) {}
+
+HighScore GameDat::load() const {
     return highscore::windows::read(gamefile::windows::places(folder_, userFolder_).load);
 }
 
-SaveOutcome Win32Platform::saveHighScore(const HighScore& record) {
+SaveOutcome GameDat::save(const HighScore& record) const {
     const highscore::SaveResult saved =
         gamefile::windows::save(gamefile::windows::places(folder_, userFolder_), record);
     if (!saved.ok) {

@@ -1,44 +1,52 @@
-// The platform of the Windows game: MessageBoxW and a small name dialog,
-// PlaySoundW from the program's folder, a clock-seeded generator
-// (QUELLON_SEED fixes it) and game.dat beside the program, or in
-// %APPDATA%\Quellon when the program's folder cannot be written.
+// The Windows side of the game: PlaySoundW from the program's folder and a
+// clock-seeded generator (QUELLON_SEED fixes it) for the engine; the game's
+// boxes and game.dat for the window, which answers the engine's questions
+// with them.
 #pragma once
 
 #include "win32/system.h"
 
-#include <functional>
+#include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 
-#include "game/answering.h"
+#include "game/platform.h"
 
 namespace quellon::win32 {
 
-class Win32Platform final : public AnsweringPlatform {
+class Win32Platform final : public Platform {
 public:
-    // Called before a box shows (true) and after it closes (false).
-    using BoxHook = std::function<void(bool open)>;
+    explicit Win32Platform(std::wstring folder);
 
-    Win32Platform(std::wstring folder, BoxHook boxOpen);
-
-    // The window that owns the boxes; none until it exists.
-    void setOwner(HWND owner) { owner_ = owner; }
-
-    Answer messageBox(const MessageBox& box) override;
-    std::optional<std::string> inputBox(std::string_view prompt) override;
     void playSound(std::string_view fileName) override;
     double randomFraction() override;
-    HighScore loadHighScore() override;
-    SaveOutcome saveHighScore(const HighScore& record) override;
     void windowRebuilt() override {}
     void endProgram() override {}
 
 private:
     std::wstring folder_;  // the program's, without a trailing separator
-    std::wstring userFolder_;
-    BoxHook boxOpen_;
-    HWND owner_ = nullptr;
     std::mt19937_64 generator_;
+};
+
+// The game's boxes, modal to `owner`: MessageBoxW and a small name dialog
+// (nothing when the player cancels it).
+Answer showMessageBox(HWND owner, const MessageBox& box);
+std::optional<std::string> askName(HWND owner, std::string_view prompt);
+
+// game.dat beside the program, or in %APPDATA%\Quellon when the program's
+// folder cannot be written.
+class GameDat {
+public:
+    explicit GameDat(std::wstring folder);
+
+    HighScore load() const;
+    // A failure's reason goes to stderr.
+    SaveOutcome save(const HighScore& record) const;
+
+private:
+    std::wstring folder_;
+    std::wstring userFolder_;
 };
 
 }  // namespace quellon::win32

@@ -3,7 +3,7 @@
 # presses (xdotool) and measured from screenshots (probe.py) and from what
 # Windows says about its windows (quellon-window-facts.exe).
 #   window.sh CHECK RUN_SH PREFIX QUELLON_EXE INSPECT_EXE SIM...
-# CHECK is one of: look, play, quit, record, readonly, dpi. SIM is the command of a
+# CHECK is one of: look, play, hold, quit, record, readonly, dpi. SIM is the command of a
 # quellon-sim that plays the record game for the bytes to expect.
 set -euo pipefail
 check=$1 run_sh=$2 prefix=$3 game=$4 facts=$5
@@ -210,6 +210,32 @@ play)
   wait_for "$patience" eval '[ "$(grep -c " tick " "$work/trace" || true)" != "$ticks" ]' || true
   [ "$(grep -c ' tick ' "$work/trace" || true)" != "$ticks" ] || fail "the game did not go on after the pause box"
   echo "ok: F2 showed the piece and the preview, 1 locked it at the bottom, + held the game until answered"
+  ;;
+
+hold)
+  # What reaches the window itself while the pause box is open (a close, a
+  # fast drop, a restart) changes nothing, and the game goes on after the box.
+  start_game
+  xdotool key F2
+  poll "$patience" '/^board-red 4 /' || fail "F2 did not start a game"
+  xdotool key plus
+  wait_for "$patience" eval '[ -n "$(box_id 提示)" ]' || true
+  [ -n "$(box_id 提示)" ] || fail "+ opened no pause box"
+  first=$(probe | grep board-red)
+  ticks=$(grep -c ' tick ' "$work/trace" || true)
+  wine_run "$facts" --post >/dev/null || fail "quellon-window-facts finds no window"
+  wait_for "$patience" grep -q ' key U+002D$' "$work/trace" || fail "the posted messages never reached the window"
+  sleep 0.5  # time for a repaint, had anything changed
+  kill -0 "$game_pid" 2>/dev/null && window_facts >/dev/null || fail "a close under the pause box closed the window"
+  [ -n "$(box_id 提示)" ] || fail "the pause box went away"
+  [ "$(probe | grep board-red)" = "$first" ] || fail "a key under the pause box reached the game"
+  [ "$(grep -c ' tick ' "$work/trace" || true)" = "$ticks" ] || fail "a drop timer ticked under the pause box"
+  xdotool windowfocus --sync "$(box_id 提示)" && xdotool key y
+  wait_for "$patience" eval '[ "$(grep -c " tick " "$work/trace" || true)" != "$ticks" ]' || true
+  [ "$(grep -c ' tick ' "$work/trace" || true)" != "$ticks" ] || fail "the game did not go on after the pause box"
+  xdotool key F3
+  expect_exit
+  echo "ok: a close, a 1 and a - sent under the pause box changed nothing; the game went on after it"
   ;;
 
 quit)

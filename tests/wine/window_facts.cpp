@@ -5,6 +5,8 @@
 //   client W H
 //   box TITLE TEXT             (each open message box or dialog it owns)
 // Texts are UTF-8 with CR and LF as \r and \n. Exit 1 when no window.
+// With --post, it first posts the window a close, a "1" (the fast drop) and
+// a "-" (the restart), as a program or a stray key might while a box is open.
 // (Wine keeps menus and window classes inside their process, so the window's
 // trace lists those.)
 #include <windows.h>
@@ -49,11 +51,16 @@ BOOL CALLBACK ownedBox(HWND window, LPARAM) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
     owner = FindWindowW(L"QuellonForm1", nullptr);
     if (owner == nullptr) {
         std::puts("no window");
         return 1;
+    }
+    if (argc > 1 && std::string(argv[1]) == "--post") {
+        PostMessageW(owner, WM_CLOSE, 0, 0);
+        PostMessageW(owner, WM_CHAR, L'1', 0);
+        PostMessageW(owner, WM_CHAR, L'-', 0);
     }
     std::printf("window %s\n", utf8(textOf(owner)).c_str());
     const LONG_PTR style = GetWindowLongPtrW(owner, GWL_STYLE);
