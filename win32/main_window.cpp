@@ -30,6 +30,18 @@ constexpr DWORD kExStyle = 0;
 // Posted when the engine starts to ask a box: the box shows from the
 // window's own message, never inside a call of the engine.
 constexpr UINT kShowBox = WM_APP + 1;
+// Sent by the console's handler, on its own thread, when the console closes
+// or the user logs off: the window ends the session on its own thread.
+constexpr UINT kSessionEnds = WM_APP + 2;
+
+HWND consoleOwner = nullptr;
+
+BOOL WINAPI consoleEnds(DWORD event) {
+    if (event != CTRL_CLOSE_EVENT && event != CTRL_LOGOFF_EVENT && event != CTRL_SHUTDOWN_EVENT) return FALSE;
+    // Waits until the window has saved: the process ends when this returns.
+    if (consoleOwner != nullptr) SendMessageW(consoleOwner, kSessionEnds, 0, 0);
+    return TRUE;
+}
 
 // A menu entry's id is the number of its command after this one.
 constexpr UINT kFirstMenuId = 1001;
@@ -255,6 +267,8 @@ void MainWindow::traceLook() const {
 
 int MainWindow::run(int show) {
     if (trace::enabled()) traceLook();
+    consoleOwner = hwnd_;
+    SetConsoleCtrlHandler(consoleEnds, TRUE);
     ShowWindow(hwnd_, show);
     UpdateWindow(hwnd_);
     MSG msg;
@@ -358,6 +372,13 @@ void MainWindow::showBox() {
     }
     look(false);  // the answer may lead straight to the next question
     if (!engine_.waiting() && !tickTrace_.empty()) trace::event(std::exchange(tickTrace_, {}));
+}
+
+void MainWindow::sessionEnds() {
+    std::optional<std::string> typed = nameTypedSoFar();
+    closeNameBox();
+    engine_.sessionEnds(std::move(typed));
+    look(true);  // the save is written before this returns: the system may end the process then
 }
 
 void MainWindow::sync() {
@@ -476,6 +497,11 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         // The close box ends the program, unless a box of the game is asked.
         case WM_CLOSE: command(MenuCommand::Close); return 0;
         case kShowBox: showBox(); return 0;
+        case WM_QUERYENDSESSION: return TRUE;
+        case WM_ENDSESSION:
+            if (wParam) sessionEnds();
+            return 0;
+        case kSessionEnds: sessionEnds(); return 0;
         case WM_ERASEBKGND: return 1;  // the paint covers everything
         case WM_PAINT: {
             PAINTSTRUCT ps;

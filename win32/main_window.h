@@ -42,6 +42,9 @@ private:
     void fireTimers();
     void look(bool boxWasAsked);
     void showBox();
+    // The session ends (logout, shutdown, the console closed): a record whose
+    // name box is open is kept with the text typed so far, then the program ends.
+    void sessionEnds();
     void sync();
     void armTimer();
     void paint(HDC dc) const;

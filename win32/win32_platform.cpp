@@ -27,20 +27,27 @@ struct NameDialog {
     std::optional<std::wstring> typed;
 };
 
+HWND openNameDialog = nullptr;
+
+std::wstring editText(HWND dialog) {
+    const HWND edit = GetDlgItem(dialog, IDC_NAME);
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(edit)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextW(edit, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
 INT_PTR CALLBACK nameDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* state = reinterpret_cast<NameDialog*>(GetWindowLongPtrW(dialog, DWLP_USER));
     switch (message) {
         case WM_INITDIALOG:
             SetWindowLongPtrW(dialog, DWLP_USER, lParam);
             state = reinterpret_cast<NameDialog*>(lParam);
+            openNameDialog = dialog;
             SetDlgItemTextW(dialog, IDC_PROMPT, state->prompt.c_str());
             return TRUE;  // the edit line has the focus
         case WM_COMMAND:
             if (LOWORD(wParam) == IDOK) {
-                const HWND edit = GetDlgItem(dialog, IDC_NAME);
-                std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(edit)) + 1, L'\0');
-                text.resize(static_cast<std::size_t>(GetWindowTextW(edit, text.data(), static_cast<int>(text.size()))));
-                state->typed = std::move(text);
+                state->typed = editText(dialog);
                 EndDialog(dialog, IDOK);
                 return TRUE;
             }
@@ -77,8 +84,18 @@ std::optional<std::string> askName(HWND owner, std::string_view prompt) {
     NameDialog state{wide(prompt), std::nullopt};
     DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_NAME), owner, nameDialogProc,
                     reinterpret_cast<LPARAM>(&state));
+    openNameDialog = nullptr;
     if (!state.typed) return std::nullopt;
     return narrow(*state.typed);
+}
+
+std::optional<std::string> nameTypedSoFar() {
+    if (openNameDialog == nullptr) return std::nullopt;
+    return narrow(editText(openNameDialog));
+}
+
+void closeNameBox() {
+    if (openNameDialog != nullptr) EndDialog(openNameDialog, IDCANCEL);
 }
 
 GameDat::GameDat(std::wstring folder) : folder_(std::move(folder)), userFolder_(gamefile::windows::userFolder()) {}

@@ -33,6 +33,10 @@ private:
 // (nothing when the player cancels it).
 Answer showMessageBox(HWND owner, const MessageBox& box);
 std::optional<std::string> askName(HWND owner, std::string_view prompt);
+// While the name box is open: the text typed so far, and closing it without
+// an answer. Nothing while it is not.
+std::optional<std::string> nameTypedSoFar();
+void closeNameBox();
 
 // game.dat beside the program, or in %APPDATA%\Quellon when the program's
 // folder cannot be written.

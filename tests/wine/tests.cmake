@@ -60,7 +60,7 @@ if(QUELLON_LINUX_SIM)
 else()
   set(record_sim ${CMAKE_CURRENT_BINARY_DIR}/quellon-sim)
 endif()
-foreach(check IN ITEMS look play hold quit record readonly dpi)
+foreach(check IN ITEMS look play hold quit record logout readonly dpi)
   add_test(NAME window_wine.${check}
            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/wine/window.sh ${check} ${CMAKE_CURRENT_SOURCE_DIR}/wine/run.sh
                    ${PROJECT_BINARY_DIR}/wine $<TARGET_FILE:quellon> $<TARGET_FILE:quellon-window-facts> ${record_sim})

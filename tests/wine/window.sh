@@ -3,7 +3,7 @@
 # presses (xdotool) and measured from screenshots (probe.py) and from what
 # Windows says about its windows (quellon-window-facts.exe).
 #   window.sh CHECK RUN_SH PREFIX QUELLON_EXE INSPECT_EXE SIM...
-# CHECK is one of: look, play, hold, quit, record, readonly, dpi. SIM is the command of a
+# CHECK is one of: look, play, hold, quit, record, logout, readonly, dpi. SIM is the command of a
 # quellon-sim that plays the record game for the bytes to expect.
 set -euo pipefail
 check=$1 run_sh=$2 prefix=$3 game=$4 facts=$5
@@ -89,9 +89,12 @@ locks() { grep -c ' locked$' "$work/trace" || true; }
 # A box of the game, found by its title among the windows that Wine maps.
 box_id() { visible "$1" | grep -v -x "$window" | head -1; }
 
-# record_game: plays the recorded game to its record, typing the name e2e,
-# and answers No to the lose question. Prints the number of pieces played.
+# record_game [logout]: plays the recorded game to its record, typing the
+# name e2e, and answers No to the lose question; with logout, types only "lo"
+# and ends the session while the name box is open. Prints the number of
+# pieces played and whether a name was typed.
 record_game() {
+  local logout=${1:-}
   local keys n=0 before named=0
   read -r -a keys <<<"$(awk '$1 == "keys" { $1 = ""; print }' "$here/record_game.txt" | tr '\n' ' ')"
   xdotool key F2
@@ -111,6 +114,14 @@ record_game() {
   local until=$((SECONDS + patience))
   while [ "$SECONDS" -lt "$until" ]; do
     if [ "$named" = 0 ] && id=$(box_id Quellon) && [ -n "$id" ]; then
+      if [ -n "$logout" ]; then
+        xdotool windowfocus --sync "$id" && xdotool type lo
+        # The letters are in the box before the session ends.
+        sleep 0.5
+        wine_run "$facts" --end-session >/dev/null || fail "quellon-window-facts finds no window"
+        echo "$n 1"
+        return 0
+      fi
       xdotool windowfocus --sync "$id" && xdotool type e2e && xdotool key Return
       named=1
     fi
@@ -128,7 +139,7 @@ record_game() {
 expected_record() {
   local script=$work/record.script
   {
-    echo "name e2e"
+    echo "name ${1:-e2e}"
     echo "answer no"
     echo "new"
     awk '$1 == "keys" { for (i = 2; i <= NF; i++) print "type " $i "\nland" }' "$here/record_game.txt"
@@ -260,6 +271,19 @@ record)
   got=$(od -An -tx1 "$folder/game.dat")
   [ "$got" = "$want" ] || fail "game.dat holds$got; quellon-sim wrote$want"
   echo "ok: a record after $pieces pieces, game.dat holds the very bytes quellon-sim writes:$got"
+  ;;
+
+logout)
+  # A logout while the name box is open keeps the record with the name typed
+  # so far, and the program ends.
+  want=$(expected_record lo | od -An -tx1)
+  start_game QUELLON_SEED="$seed"
+  read -r pieces named <<<"$(record_game logout)"
+  expect_exit
+  [ -f "$folder/game.dat" ] || fail "no game.dat after the logout"
+  got=$(od -An -tx1 "$folder/game.dat")
+  [ "$got" = "$want" ] || fail "game.dat holds$got; quellon-sim wrote$want"
+  echo "ok: the logout after $pieces pieces kept the record with the name typed so far:$got"
   ;;
 
 readonly)

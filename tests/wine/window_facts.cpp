@@ -5,6 +5,7 @@
 //   client W H
 //   box TITLE TEXT             (each open message box or dialog it owns)
 // Texts are UTF-8 with CR and LF as \r and \n. Exit 1 when no window.
+// With --end-session, it only sends the window a logout's end of session.
 // With --post, it first posts the window a close, a "1" (the fast drop) and
 // a "-" (the restart), as a program or a stray key might while a box is open.
 // (Wine keeps menus and window classes inside their process, so the window's
@@ -56,6 +57,13 @@ int main(int argc, char** argv) {
     if (owner == nullptr) {
         std::puts("no window");
         return 1;
+    }
+    if (argc > 1 && std::string(argv[1]) == "--end-session") {
+        // What Windows sends every top-level window at logout, and waits for.
+        SendMessageW(owner, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF);
+        SendMessageW(owner, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+        std::puts("session ended");
+        return 0;
     }
     if (argc > 1 && std::string(argv[1]) == "--post") {
         PostMessageW(owner, WM_CLOSE, 0, 0);
