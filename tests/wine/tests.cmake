@@ -45,8 +45,14 @@ target_link_libraries(drop_schedule_test PRIVATE quellon_win32)
 if(QUELLON_STRICT_CELLS)
   target_compile_definitions(engine_test PRIVATE QUELLON_STRICT_CELLS)
 endif()
-foreach(test highscore_test game_file_test engine_test sim_test windows_store_test drop_schedule_test)
+# The store's test has a main of its own: started again with --hold, it is
+# the other process that holds game.dat open.
+target_link_libraries(windows_store_test PRIVATE gtest)
+target_link_options(windows_store_test PRIVATE -municode)
+foreach(test highscore_test game_file_test engine_test sim_test drop_schedule_test)
   target_link_libraries(${test} PRIVATE gtest_main)
+endforeach()
+foreach(test highscore_test game_file_test engine_test sim_test windows_store_test drop_schedule_test)
   gtest_discover_tests(${test} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
                        PROPERTIES ENVIRONMENT "DISPLAY=" TIMEOUT 300)
 endforeach()
