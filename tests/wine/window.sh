@@ -199,6 +199,11 @@ play)
   wait_for "$patience" eval '[ -n "$(box_id 提示)" ]' || true
   [ -n "$(box_id 提示)" ] || fail "+ opened no pause box"
   grep -q -x 'box 提示   暂停....' <<<"$(window_facts)" || fail "the pause box is not as designed: $(window_facts | grep '^box')"
+  # Its text in glyphs, not in the squares of a face without Chinese.
+  read -r -a area <<<"$(window_facts | sed -n 's/^box-text //p' | head -1)"
+  [ "${#area[@]}" = 4 ] || fail "no text area in the pause box"
+  drawn=$("$python" "$here/drawn.py" "${area[@]}")
+  [ "${drawn##* }" = distinct ] || fail "the pause box's 暂停 is drawn as empty squares ($drawn)"
   first=$(probe | grep board-red)
   ticks=$(grep -c ' tick ' "$work/trace" || true)
   sleep 1.5
@@ -209,7 +214,7 @@ play)
   poll 5 "!/^board-red/ || \$0 != \"$first\"" || true
   wait_for "$patience" eval '[ "$(grep -c " tick " "$work/trace" || true)" != "$ticks" ]' || true
   [ "$(grep -c ' tick ' "$work/trace" || true)" != "$ticks" ] || fail "the game did not go on after the pause box"
-  echo "ok: F2 showed the piece and the preview, 1 locked it at the bottom, + held the game until answered"
+  echo "ok: F2 showed the piece and the preview, 1 locked it at the bottom, + held the game until answered, its text drawn ($drawn)"
   ;;
 
 quit)
