@@ -73,3 +73,9 @@ foreach(check IN ITEMS look play quit record readonly dpi)
   # Each starts Wine's services afresh in the shared prefix, so one at a time.
   set_tests_properties(window_wine.${check} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300 RUN_SERIAL TRUE)
 endforeach()
+
+# What Explorer reads from quellon.exe: its version and its icon's sizes.
+find_program(QUELLON_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH)
+add_test(NAME windows_exe.resources
+         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/wine/exe_check.sh ${QUELLON_PYTHON3} $<TARGET_FILE:quellon>
+                 ${PROJECT_VERSION})
