@@ -55,8 +55,7 @@ release() {
     # The site's files in one order, at the commit's time.
     local files
     mapfile -t files < <(cd build-web/site && find . -type f | sed 's|^\./||' | sort)
-    (cd build-web/site && cmake -E tar cf "$out/quellon-$version-site.zip" --format=zip \
-      "--mtime=$(date -u -d "@$SOURCE_DATE_EPOCH" '+%Y-%m-%d %H:%M:%S UTC')" -- "${files[@]}")
+    /usr/bin/python3 cmake/make_zip.py "$out/quellon-$version-site.zip" "$SOURCE_DATE_EPOCH" build-web/site "${files[@]}"
     git archive --format=tar --prefix="quellon-$version/" HEAD | gzip -n -9 >"$out/quellon-$version.tar.gz"
     (cd "$out" && sha256sum -- * >SHA256SUMS)
   )
