@@ -102,6 +102,43 @@ FileBytes readRegularFile(const std::wstring& file) {
     return failed(kChanged);
 }
 
+// Virus scanners, indexers, backup tools and another copy's load open
+// game.dat for a moment; a file busy that way is tried again for a while.
+constexpr auto kBusyWait = std::chrono::seconds(2);
+
+// Calls attempt() (a Windows error code, 0 for done) again while it fails
+// with one of busy's codes, for up to kBusyWait; its last code.
+template <typename Attempt, typename Busy>
+DWORD whileBusy(Attempt attempt, Busy busy) {
+    const auto deadline = std::chrono::steady_clock::now() + kBusyWait;
+    auto pause = std::chrono::milliseconds(1);
+    for (;;) {
+        const DWORD error = attempt();
+        if (error == 0 || !busy(error) || std::chrono::steady_clock::now() + pause > deadline) return error;
+        std::this_thread::sleep_for(pause);
+        // Short waits: a file that others open again and again is free only
+        // between their opens.
+        pause = std::min(pause * 2, std::chrono::milliseconds(5));
+    }
+}
+
+// Another program has it open without sharing, or has locked a range of it.
+bool readBusy(DWORD error) { return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION; }
+
+// Windows renames nothing onto a file that is open, however it is shared.
+bool replaceBusy(DWORD error) { return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION; }
+
+FileBytes readFile(const std::wstring& file) {
+    FileBytes contents;
+    whileBusy(
+        [&] {
+            contents = readRegularFile(file);
+            return contents.error;
+        },
+        readBusy);
+    return contents;
+}
+
 const LegacyDecoder& systemDecoder() {
     static const WindowsDecoder decoder;
     return decoder;
@@ -125,7 +162,7 @@ bool writeAll(HANDLE h, std::string_view data) {
 // or why that cannot be known (`problem` set): then the save must not
 // replace it.
 HighScore currentRecord(const std::wstring& file, const LegacyDecoder& legacy, std::string& problem) {
-    const FileBytes contents = readRegularFile(file);
+    const FileBytes contents = readFile(file);
     switch (contents.error) {
         case 0: break;
         // Missing or unreadable: the load step reads these as no record either.
@@ -248,7 +285,7 @@ HighScore windows::read(const std::wstring& file) { return read(file, systemDeco
 HighScore windows::read(const std::wstring& file, const LegacyDecoder& legacy) {
     HighScore record;
     try {
-        const FileBytes contents = readRegularFile(file);
+        const FileBytes contents = readFile(file);
         if (contents.error == 0) record = parseFile(contents.bytes, contents.whole, legacy);
     } catch (...) {
         // Out of memory for the name, or no converter for a legacy file: the
@@ -317,9 +354,14 @@ SaveResult windows::write(const std::wstring& file, const HighScore& record, con
         if (!writeAll(h.get(), result.line)) return fail(GetLastError());
         if (!FlushFileBuffers(h.get())) return fail(GetLastError());
         if (!h.close()) return fail(GetLastError());
-        if (!MoveFileExW(temp.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-            return fail(GetLastError());
-        }
+        const DWORD replaced = whileBusy(
+            [&]() -> DWORD {
+                const bool moved =
+                    MoveFileExW(temp.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+                return moved ? 0 : GetLastError();
+            },
+            replaceBusy);
+        if (replaced != 0) return fail(replaced);
         remover.path = nullptr;
         result.ok = true;
         rememberWritten(shownFile, result.line, legacy);

@@ -22,9 +22,11 @@ test_packages+=(weston)
 # Building the .deb (cpack -G DEB) and checking it and its menu entry.
 test_packages+=(dpkg-dev file lintian desktop-file-utils appstream x11-xserver-utils)
 # The Windows program (scripts/windows.sh): the cross compiler, Wine to test
-# it, the imaging library that makes its icon, setpriv to play as nobody.
-windows_packages=(cmake ninja-build g++ g++-mingw-w64-x86-64 wine wine64 python3-pil python3-fonttools
-  python3-brotli fonts-arphic-uming xvfb xdotool util-linux)
+# it, the imaging library that makes its icon and the PE reader that reads it
+# back with the version, setpriv to play as nobody, wixl for the installer and
+# olefile, which settles the times and the code that wixl writes into it.
+windows_packages=(cmake ninja-build g++ g++-mingw-w64-x86-64 wine wine64 python3-pil python3-pefile python3-fonttools
+  python3-brotli fonts-arphic-uming xvfb xdotool util-linux wixl python3-olefile)
 # The fuzzers: clang with libFuzzer.
 test_packages+=(clang libclang-rt-14-dev)
 # The browser build: emscripten (whose link step runs acorn under node), the

@@ -21,6 +21,19 @@ dirs+=(build-web)
 # The Windows program, cross-built and tested under Wine.
 scripts/windows.sh --no-test
 dirs+=(build-win)
+# Two builds of one commit give the same program: quellon.exe once more, in
+# a folder of its own, byte for byte (scripts/release.sh --check compares
+# every artefact of two clean clones).
+cmake -S . -B build-win-again -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
+  -DQUELLON_BUILD_BENCH=OFF -DQUELLON_BUILD_TESTS=OFF >/dev/null
+cmake --build build-win-again --parallel "$jobs" --target quellon
+same_exe=1
+if cmp build-win/quellon.exe build-win-again/quellon.exe; then
+  echo "== quellon.exe built twice: the same $(stat -c %s build-win/quellon.exe) bytes"
+else
+  echo "== FAIL: quellon.exe built twice differs"
+  same_exe=0
+fi
 # The fuzzers, for QUELLON_FUZZ_SECONDS each, where clang can link libFuzzer.
 if command -v clang++ >/dev/null &&
    echo 'extern "C" int LLVMFuzzerTestOneInput(const char*, unsigned long) { return 0; }' |
@@ -35,6 +48,7 @@ fi
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 status=0
+[ "$same_exe" = 1 ] || status=1
 for dir in "${dirs[@]}"; do
   echo "== tests in $dir"
   ctest --test-dir "$dir" --output-on-failure --parallel "$jobs" || status=1

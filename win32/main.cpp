@@ -1,6 +1,7 @@
 // quellon.exe: the game in its Win32 window.
 #include "win32/system.h"
 
+#include <cstdio>
 #include <string>
 
 #include "win32/main_window.h"
@@ -26,9 +27,21 @@ std::wstring programFolder() {
     }
 }
 
+// A windowed program has no console, so its error lines (a failed save's)
+// would go nowhere: started from a console, they go to that one. Output
+// that was redirected stays where it was sent.
+void reachTheConsole() {
+    const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+    if (err != nullptr && err != INVALID_HANDLE_VALUE) return;
+    if (!AttachConsole(ATTACH_PARENT_PROCESS)) return;
+    std::FILE* reopened = std::freopen("CONOUT$", "w", stderr);
+    if (reopened != nullptr) std::setvbuf(stderr, nullptr, _IONBF, 0);
+}
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
+    reachTheConsole();
     quellon::win32::MainWindow window(instance, programFolder());
     if (!window.created()) return 1;
     return window.run(show);

@@ -27,6 +27,19 @@ if [ ! -e "$prefix/.ready" ]; then
     fi
   ) 9>"$prefix.lock"
 fi
+# The boxes' Chinese texts in a face that has them, as the README sets Wine
+# up for players.
+fonts=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../win32" && pwd)/wine-fonts.sh
+if [ ! -e "$prefix/.fonts" ] || [ "$fonts" -nt "$prefix/.fonts" ]; then
+  (
+    flock 9
+    if [ ! -e "$prefix/.fonts" ] || [ "$fonts" -nt "$prefix/.fonts" ]; then
+      DISPLAY= sh "$fonts" >/dev/null 2>&1 || { echo "run.sh: win32/wine-fonts.sh failed in $prefix" >&2; exit 1; }
+      "$wineserver" --wait || true
+      touch "$prefix/.fonts"
+    fi
+  ) 9>"$prefix.lock"
+fi
 # One server for the prefix that outlives each program by a minute: a server
 # that exits 3 s after its last program, as by default, races the next
 # program's start when the tests run one after another.

@@ -1,5 +1,7 @@
 // The Windows store's own parts: the compare under the lock, the leftovers of
-// killed saves, and saves of several copies at once.
+// killed saves, saves of several copies at once, and saves while another
+// process has game.dat open. That process is this program again, started
+// with --hold (see holdMain).
 #include "highscore/store.h"
 #include "highscore/places.h"
 
@@ -9,9 +11,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cwchar>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -22,6 +26,117 @@ namespace hs = quellon::highscore;
 using quellon::HighScore;
 
 namespace {
+
+// How a holder has game.dat open: as the game's own reads do, as a program
+// that shares nothing does, or shared but locked, as backup tools do.
+enum class Hold { Shared, Exclusive, Locked, Loading };
+
+constexpr std::wstring_view holdNames[] = {L"shared", L"exclusive", L"locked", L"loading"};
+
+// True while some process holds the save lock beside `file`: a save has begun.
+bool saveUnderWay(const std::wstring& file) {
+    const HANDLE lock = CreateFileW((file + L".lock").c_str(), GENERIC_READ | GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (lock == INVALID_HANDLE_VALUE) return false;
+    OVERLAPPED at{};
+    const bool free = LockFileEx(lock, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at);
+    if (free) UnlockFileEx(lock, 0, 1, 0, &at);
+    CloseHandle(lock);
+    return !free;
+}
+
+// quellon-test --hold HOW FILE READY RELEASE: opens FILE as HOW says, sets
+// the event READY and keeps the file until RELEASE is set, or, with RELEASE
+// "-", until a save has been under way for a fifth of a second. A "loading"
+// holder instead reads the file again and again, as copies that start do.
+int holdMain(int argc, wchar_t** argv) {
+    if (argc != 6) return 2;
+    const std::wstring_view how = argv[2];
+    const std::wstring file = argv[3];
+    const auto found = std::find(std::begin(holdNames), std::end(holdNames), how);
+    if (found == std::end(holdNames)) return 2;
+    const auto hold = static_cast<Hold>(found - std::begin(holdNames));
+    const HANDLE ready = OpenEventW(EVENT_MODIFY_STATE, FALSE, argv[4]);
+    const HANDLE release = std::wcscmp(argv[5], L"-") == 0 ? nullptr : OpenEventW(SYNCHRONIZE, FALSE, argv[5]);
+    if (ready == nullptr) return 3;
+    const auto released = [&] { return release != nullptr && WaitForSingleObject(release, 0) == WAIT_OBJECT_0; };
+
+    if (hold == Hold::Loading) {
+        SetEvent(ready);
+        while (!released()) hs::read(file);
+        return 0;
+    }
+    const DWORD share = hold == Hold::Exclusive ? 0 : FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    const HANDLE h = CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return 4;
+    OVERLAPPED at{};
+    if (hold == Hold::Locked && !LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &at)) return 5;
+    SetEvent(ready);
+    if (release != nullptr) {
+        WaitForSingleObject(release, INFINITE);
+    } else {
+        while (!saveUnderWay(file)) Sleep(2);
+        Sleep(200);
+    }
+    CloseHandle(h);
+    return 0;
+}
+
+// Another process of this program, holding a file as holdMain does.
+class Holder {
+public:
+    // untilReleased: false lets the holder go by itself, soon after a save begins.
+    Holder(Hold how, const fs::path& file, bool untilReleased) {
+        static int count = 0;
+        const std::wstring base =
+            L"Local\\quellon-holder-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++count);
+        const std::wstring readyName = base + L"-ready";
+        const std::wstring releaseName = untilReleased ? base + L"-release" : L"-";
+        ready_ = CreateEventW(nullptr, TRUE, FALSE, readyName.c_str());
+        if (untilReleased) release_ = CreateEventW(nullptr, TRUE, FALSE, releaseName.c_str());
+        wchar_t self[MAX_PATH];
+        GetModuleFileNameW(nullptr, self, MAX_PATH);
+        std::wstring line = L"\"" + std::wstring(self) + L"\" --hold " +
+                            std::wstring(holdNames[static_cast<int>(how)]) + L" \"" + file.native() + L"\" " +
+                            readyName + L" " + releaseName;
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process_)) {
+            return;
+        }
+        CloseHandle(process_.hThread);
+        // Ready, or ended without getting there.
+        const HANDLE either[] = {ready_, process_.hProcess};
+        started_ = WaitForMultipleObjects(2, either, FALSE, 30'000) == WAIT_OBJECT_0;
+    }
+    ~Holder() {
+        finish();
+        if (process_.hProcess != nullptr) CloseHandle(process_.hProcess);
+        if (ready_ != nullptr) CloseHandle(ready_);
+        if (release_ != nullptr) CloseHandle(release_);
+    }
+    Holder(const Holder&) = delete;
+    Holder& operator=(const Holder&) = delete;
+
+    bool holding() const { return started_; }
+    // Lets go, if it has not, and waits for it to end; its exit status.
+    DWORD finish() {
+        if (process_.hProcess == nullptr) return 1;
+        if (release_ != nullptr) SetEvent(release_);
+        WaitForSingleObject(process_.hProcess, 30'000);
+        DWORD status = 1;
+        GetExitCodeProcess(process_.hProcess, &status);
+        return status;
+    }
+
+private:
+    HANDLE ready_ = nullptr;
+    HANDLE release_ = nullptr;
+    PROCESS_INFORMATION process_{};
+    bool started_ = false;
+};
 
 class WindowsStoreTest : public ::testing::Test {
 protected:
@@ -134,6 +249,58 @@ TEST_F(WindowsStoreTest, SavesAtOnceKeepTheBestScore) {
     EXPECT_EQ(listing(), (std::set<std::wstring>{L"game.dat", L"game.dat.lock"}));
 }
 
+constexpr Hold holds[] = {Hold::Shared, Hold::Exclusive, Hold::Locked};
+
+// Held for a moment, as scanners and indexers do: the save waits it out.
+TEST_F(WindowsStoreTest, ASaveWaitsForAFileHeldForAMoment) {
+    for (const Hold how : holds) {
+        SCOPED_TRACE(std::string(holdNames[static_cast<int>(how)].begin(), holdNames[static_cast<int>(how)].end()));
+        ASSERT_TRUE(quellon::testing::writeFile(file_, "10,\"old\"\r\n"));
+        Holder holder(how, file_, false);
+        ASSERT_TRUE(holder.holding());
+        const hs::SaveResult saved = hs::write(file_, {20, "new"});
+        EXPECT_TRUE(saved.ok) << saved.error;
+        EXPECT_EQ(holder.finish(), 0u);
+        EXPECT_EQ(quellon::testing::readFile(file_), "20,\"new\"\r\n");
+        EXPECT_EQ(listing(), (std::set<std::wstring>{L"game.dat", L"game.dat.lock"}));
+    }
+}
+
+// Held past the wait: the save fails as any failed save does, and the old
+// record, and only it, is left.
+TEST_F(WindowsStoreTest, AFileHeldTooLongKeepsTheOldRecord) {
+    for (const Hold how : holds) {
+        SCOPED_TRACE(std::string(holdNames[static_cast<int>(how)].begin(), holdNames[static_cast<int>(how)].end()));
+        ASSERT_TRUE(quellon::testing::writeFile(file_, "10,\"old\"\r\n"));
+        Holder holder(how, file_, true);
+        ASSERT_TRUE(holder.holding());
+        const hs::SaveResult saved = hs::write(file_, {20, "new"});
+        EXPECT_FALSE(saved.ok);
+        EXPECT_TRUE(saved.error.starts_with("cannot write " + file_.string() + ": ")) << saved.error;
+        EXPECT_EQ(holder.finish(), 0u);
+        EXPECT_EQ(quellon::testing::readFile(file_), "10,\"old\"\r\n");
+        EXPECT_EQ(listing(), (std::set<std::wstring>{L"game.dat", L"game.dat.lock"}));
+        // Nothing stays stuck: the next save goes through.
+        EXPECT_TRUE(hs::write(file_, {20, "new"}).ok);
+    }
+}
+
+// A copy that starts reads game.dat without the save lock; a save in the
+// middle of those reads still replaces the file, every time.
+TEST_F(WindowsStoreTest, ASaveBesideACopyThatStartsLosesNothing) {
+    for (int round = 0; round < 30; ++round) {
+        SCOPED_TRACE(round);
+        const HighScore record{100 + round, "new"};
+        ASSERT_TRUE(quellon::testing::writeFile(file_, hs::format({round, "old"})));
+        Holder loader(Hold::Loading, file_, true);
+        ASSERT_TRUE(loader.holding());
+        const hs::SaveResult saved = hs::write(file_, record);
+        EXPECT_EQ(loader.finish(), 0u);
+        EXPECT_TRUE(saved.ok) << saved.error;
+        EXPECT_EQ(quellon::testing::readFile(file_), hs::format(record));
+    }
+}
+
 TEST_F(WindowsStoreTest, NamesOutsideTheCodePageSurviveInPaths) {
     const fs::path folder = folder_ / L"\u5f20\u4e09 \u00e9";
     ASSERT_TRUE(fs::create_directory(folder));
@@ -149,3 +316,9 @@ TEST_F(WindowsStoreTest, AWritableFolderIsNotRefused) {
 }
 
 }  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc > 1 && std::wcscmp(argv[1], L"--hold") == 0) return holdMain(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -45,8 +45,14 @@ target_link_libraries(clock_test PRIVATE quellon_engine)
 if(QUELLON_STRICT_CELLS)
   target_compile_definitions(engine_test PRIVATE QUELLON_STRICT_CELLS)
 endif()
-foreach(test highscore_test game_file_test engine_test sim_test windows_store_test clock_test)
+# The store's test has a main of its own: started again with --hold, it is
+# the other process that holds game.dat open.
+target_link_libraries(windows_store_test PRIVATE gtest)
+target_link_options(windows_store_test PRIVATE -municode)
+foreach(test highscore_test game_file_test engine_test sim_test clock_test)
   target_link_libraries(${test} PRIVATE gtest_main)
+endforeach()
+foreach(test highscore_test game_file_test engine_test sim_test windows_store_test clock_test)
   gtest_discover_tests(${test} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
                        PROPERTIES ENVIRONMENT "DISPLAY=" TIMEOUT 300)
 endforeach()
@@ -60,10 +66,36 @@ if(QUELLON_LINUX_SIM)
 else()
   set(record_sim ${CMAKE_CURRENT_BINARY_DIR}/quellon-sim)
 endif()
-foreach(check IN ITEMS look play hold quit record logout readonly dpi)
+set(window_checks look play hold quit record logout readonly dpi)
+# The installer: installed, played to a record, upgraded to a newer version
+# (one more in the third number, which Windows Installer compares) and
+# removed.
+if(TARGET windows_msi)
+  set(patch 0)
+  if(NOT "${PROJECT_VERSION_PATCH}" STREQUAL "")
+    set(patch ${PROJECT_VERSION_PATCH})
+  endif()
+  math(EXPR patch "${patch} + 1")
+  set(newer ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${patch})
+  quellon_add_msi(tests/quellon-${newer}.msi ${newer})
+  add_custom_target(newer_msi ALL DEPENDS ${PROJECT_BINARY_DIR}/tests/quellon-${newer}.msi)
+  list(APPEND window_checks msi)
+endif()
+foreach(check IN LISTS window_checks)
   add_test(NAME window_wine.${check}
            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/wine/window.sh ${check} ${CMAKE_CURRENT_SOURCE_DIR}/wine/run.sh
                    ${PROJECT_BINARY_DIR}/wine $<TARGET_FILE:quellon> $<TARGET_FILE:quellon-window-facts> ${record_sim})
   # Each starts Wine's services afresh in the shared prefix, so one at a time.
   set_tests_properties(window_wine.${check} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300 RUN_SERIAL TRUE)
+  if(check STREQUAL msi)
+    set_tests_properties(
+      window_wine.msi PROPERTIES ENVIRONMENT
+                                 "QUELLON_MSI=${PROJECT_BINARY_DIR}/quellon-${PROJECT_VERSION}.msi;QUELLON_NEWER_MSI=${PROJECT_BINARY_DIR}/tests/quellon-${newer}.msi")
+  endif()
 endforeach()
+
+# What Explorer reads from quellon.exe: its version and its icon's sizes.
+find_program(QUELLON_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH)
+add_test(NAME windows_exe.resources
+         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/wine/exe_check.sh ${QUELLON_PYTHON3} $<TARGET_FILE:quellon>
+                 ${PROJECT_VERSION})

@@ -3,7 +3,8 @@
 # presses (xdotool) and measured from screenshots (probe.py) and from what
 # Windows says about its windows (quellon-window-facts.exe).
 #   window.sh CHECK RUN_SH PREFIX QUELLON_EXE INSPECT_EXE SIM...
-# CHECK is one of: look, play, hold, quit, record, logout, readonly, dpi. SIM is the command of a
+# CHECK is one of: look, play, hold, quit, record, logout, readonly, dpi, msi
+# (with the installers in QUELLON_MSI and QUELLON_NEWER_MSI). SIM is the command of a
 # quellon-sim that plays the record game for the bytes to expect.
 set -euo pipefail
 check=$1 run_sh=$2 prefix=$3 game=$4 facts=$5
@@ -210,6 +211,11 @@ play)
   wait_for "$patience" eval '[ -n "$(box_id 提示)" ]' || true
   [ -n "$(box_id 提示)" ] || fail "+ opened no pause box"
   grep -q -x 'box 提示   暂停....' <<<"$(window_facts)" || fail "the pause box is not as designed: $(window_facts | grep '^box')"
+  # Its text in glyphs, not in the squares of a face without Chinese.
+  read -r -a area <<<"$(window_facts | sed -n 's/^box-text //p' | head -1)"
+  [ "${#area[@]}" = 4 ] || fail "no text area in the pause box"
+  drawn=$("$python" "$here/drawn.py" "${area[@]}")
+  [ "${drawn##* }" = distinct ] || fail "the pause box's 暂停 is drawn as empty squares ($drawn)"
   first=$(probe | grep board-red)
   ticks=$(grep -c ' tick ' "$work/trace" || true)
   sleep 1.5
@@ -220,7 +226,7 @@ play)
   poll 5 "!/^board-red/ || \$0 != \"$first\"" || true
   wait_for "$patience" eval '[ "$(grep -c " tick " "$work/trace" || true)" != "$ticks" ]' || true
   [ "$(grep -c ' tick ' "$work/trace" || true)" != "$ticks" ] || fail "the game did not go on after the pause box"
-  echo "ok: F2 showed the piece and the preview, 1 locked it at the bottom, + held the game until answered"
+  echo "ok: F2 showed the piece and the preview, 1 locked it at the bottom, + held the game until answered, its text drawn ($drawn)"
   ;;
 
 hold)
@@ -352,6 +358,58 @@ dpi)
   expect_exit
   WINEPREFIX=$prefix "$(command -v wineserver || echo /usr/lib/wine/wineserver)" -k 2>/dev/null || true
   echo "ok: at 144 dpi the client area is 402 x 480 and the window stays on the screen ($X,$Y)"
+  ;;
+
+msi)
+  # Installed per user as a player would, played to a record, upgraded and
+  # removed: the record stays through both.
+  windows_path() { echo "Z:${1//\//\\}"; }
+  msiexec() { wine_run msiexec "$@" /qn >>"$work/log" 2>&1; }
+  user_dir=$(find "$prefix/drive_c/users" -mindepth 1 -maxdepth 1 -type d ! -name Public | head -1)
+  installed=$user_dir/AppData/Local/Programs/Quellon
+  shortcut="$user_dir/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Quellon.lnk"
+  entry() { wine_run reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s 2>/dev/null |
+    tr -d '\r' | awk '/^HKEY/ { key = $0 } /DisplayName +REG_SZ +Quellon$/ { print key }'; }
+  entry_value() { wine_run reg query "$(entry)" /v "$1" 2>/dev/null | tr -d '\r' | awk -v n="$1" '$1 == n { $1 = $2 = ""; sub(/^ +/, ""); print }'; }
+  # A run that failed half-way leaves nothing for this one to trip on.
+  msiexec /x "$(windows_path "$QUELLON_NEWER_MSI")" || true
+  msiexec /x "$(windows_path "$QUELLON_MSI")" || true
+  rm -rf "$installed"
+
+  msiexec /i "$(windows_path "$QUELLON_MSI")" || fail "msiexec /i $(basename "$QUELLON_MSI") failed"
+  [ -f "$installed/quellon.exe" ] || fail "nothing installed in %LOCALAPPDATA%\Programs\Quellon"
+  [ -f "$shortcut" ] || fail "no Start menu shortcut Quellon"
+  [ -n "$(entry)" ] || fail "no entry Quellon among the installed programs"
+  version=$(entry_value DisplayVersion) publisher=$(entry_value Publisher)
+  version_wanted=$(basename "$QUELLON_MSI" .msi)
+  [ "$version" = "${version_wanted#quellon-}" ] || fail "the installed programs list version '$version'"
+  [ "$publisher" = "The Quellon developers" ] || fail "the installed programs list publisher '$publisher'"
+
+  folder=$installed
+  want=$(expected_record | od -An -tx1)
+  start_game QUELLON_SEED="$seed"
+  read -r pieces named <<<"$(record_game)"
+  expect_exit
+  [ -f "$installed/game.dat" ] || fail "no game.dat beside the installed program"
+  [ "$(od -An -tx1 "$installed/game.dat")" = "$want" ] || fail "the installed program's game.dat is not the record"
+
+  msiexec /i "$(windows_path "$QUELLON_NEWER_MSI")" || fail "the upgrade to $(basename "$QUELLON_NEWER_MSI") failed"
+  newer=$(basename "$QUELLON_NEWER_MSI" .msi)
+  [ "$(entry | wc -l)" = 1 ] || fail "the upgrade left $(entry | wc -l) entries"
+  [ "$(entry_value DisplayVersion)" = "${newer#quellon-}" ] || fail "the upgrade lists version '$(entry_value DisplayVersion)'"
+  [ -f "$installed/quellon.exe" ] || fail "the upgrade left no program"
+  [ "$(od -An -tx1 "$installed/game.dat")" = "$want" ] || fail "the upgrade did not keep game.dat"
+
+  msiexec /x "$(windows_path "$QUELLON_NEWER_MSI")" || fail "msiexec /x failed"
+  [ ! -e "$installed/quellon.exe" ] || fail "the uninstall left quellon.exe"
+  [ ! -e "$shortcut" ] || fail "the uninstall left the shortcut"
+  [ -z "$(entry)" ] || fail "the uninstall left the entry among the installed programs"
+  [ "$(od -An -tx1 "$installed/game.dat" 2>/dev/null)" = "$want" ] || fail "the uninstall did not keep game.dat"
+  left=$(ls -A "$installed" | tr '\n' ' ')
+  rm -rf "$installed"
+  # The record and its save's lock, which are the player's.
+  [ "$left" = "game.dat game.dat.lock " ] || fail "the uninstall left $left"
+  echo "ok: installed $version by $publisher with its shortcut, a record after $pieces pieces, upgraded to ${newer#quellon-} and removed, game.dat kept"
   ;;
 
 *)

@@ -4,6 +4,7 @@
 //   style fixed|resizable minimize=0|1 maximize=0|1 sysmenu=0|1
 //   client W H
 //   box TITLE TEXT             (each open message box or dialog it owns)
+//   box-text LEFT TOP RIGHT BOTTOM  (where that text lies on the screen)
 // Texts are UTF-8 with CR and LF as \r and \n. Exit 1 when no window.
 // With --end-session, it only sends the window a logout's end of session.
 // With --post, it first posts the window a close, a "1" (the fast drop) and
@@ -44,9 +45,14 @@ HWND owner;
 BOOL CALLBACK ownedBox(HWND window, LPARAM) {
     if (GetWindow(window, GW_OWNER) != owner || !IsWindowVisible(window)) return TRUE;
     std::wstring text;
+    RECT area{};
     // A message box's text is its static control 0xFFFF; a dialog's, its first static.
-    if (const HWND item = GetDlgItem(window, 0xFFFF)) text = textOf(item);
+    if (const HWND item = GetDlgItem(window, 0xFFFF)) {
+        text = textOf(item);
+        GetWindowRect(item, &area);
+    }
     std::printf("box %s %s\n", utf8(textOf(window)).c_str(), utf8(text).c_str());
+    if (!text.empty()) std::printf("box-text %ld %ld %ld %ld\n", area.left, area.top, area.right, area.bottom);
     return TRUE;
 }
 
