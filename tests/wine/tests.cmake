@@ -48,7 +48,7 @@ endif()
 foreach(test highscore_test game_file_test engine_test sim_test windows_store_test drop_schedule_test)
   target_link_libraries(${test} PRIVATE gtest_main)
   gtest_discover_tests(${test} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-                       PROPERTIES ENVIRONMENT "DISPLAY=" TIMEOUT 300)
+                       PROPERTIES ENVIRONMENT "DISPLAY=" TIMEOUT 300 LABELS unit)
 endforeach()
 
 # The window under Wine on an Xvfb of its own. The record game's bytes come
@@ -67,3 +67,10 @@ foreach(check IN ITEMS look play quit record readonly dpi)
   # Each starts Wine's services afresh in the shared prefix, so one at a time.
   set_tests_properties(window_wine.${check} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300 RUN_SERIAL TRUE)
 endforeach()
+
+# The programs' header: no data run as code, moved anywhere in a 64-bit
+# address space, the stack protector linked in, Windows' own DLLs only.
+if(QUELLON_HARDEN)
+  add_test(NAME build.hardening COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/build/hardening.sh pe ${CMAKE_OBJDUMP}
+                                        $<TARGET_FILE:quellon> $<TARGET_FILE:quellon-sim>)
+endif()
