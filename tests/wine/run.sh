@@ -4,7 +4,8 @@
 # Tests that need a display give one in DISPLAY; the rest run without.
 set -euo pipefail
 
-prefix=$1
+# Wine takes only an absolute prefix.
+prefix=$(realpath -m "$1")
 shift
 export WINEPREFIX=$prefix WINEARCH=win64 WINEDEBUG=-all
 # No Mono and no Gecko: the game needs neither, and their installers would ask.
