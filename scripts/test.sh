@@ -6,12 +6,19 @@
 # and the fuzzers where clang can link libFuzzer (build-fuzz). A folder that
 # fails to build or to pass does not stop the next; the summary at the end
 # says how each went, and the exit status is 1 if any did not.
+#   scripts/test.sh [PRESET...]   those folders alone, in that order
 set -uo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 source scripts/setup.sh
 
+for preset in "$@"; do
+  case $preset in
+    native | asan | make | web | win | fuzz) ;;
+    *) echo "usage: scripts/test.sh [native|asan|make|web|win|fuzz]..." >&2; exit 2 ;;
+  esac
+done
 install_missing "${game_packages[@]}" "${test_packages[@]}" "${web_packages[@]}" "${windows_packages[@]}" || exit 1
 
 logs=$(mktemp -d)
@@ -51,23 +58,32 @@ folder() {
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-folder native build
-folder asan build-asan
-folder make build-make
-# The page's file tests compare it with the native quellon-sim of build, and
-# so do the Windows window's record tests.
-folder web build-web
-linux_sim=()
-[ -x build/sim/quellon-sim ] && linux_sim=(-DQUELLON_LINUX_SIM="$root/build/sim/quellon-sim")
-folder win build-win "${linux_sim[@]}"
-if command -v clang++ >/dev/null &&
-   echo 'extern "C" int LLVMFuzzerTestOneInput(const char*, unsigned long) { return 0; }' |
-     clang++ -x c++ -fsanitize=fuzzer -o /dev/null - 2>/dev/null; then
-  folder fuzz build-fuzz -DQUELLON_FUZZ_SECONDS="${QUELLON_FUZZ_SECONDS:-30}"
-else
-  summary+=("$(printf '%-11s built: %-4s %s' build-fuzz no "no clang with libFuzzer: the fuzzers do not run")")
-fi
-
+wanted=("$@")
+[ ${#wanted[@]} -gt 0 ] || wanted=(native asan make web win fuzz)
+for preset in "${wanted[@]}"; do
+  case $preset in
+    native) folder native build ;;
+    asan) folder asan build-asan ;;
+    make) folder make build-make ;;
+    # The page's file tests compare it with the native quellon-sim of build,
+    # and so does the Windows window's record test.
+    web) folder web build-web ;;
+    win)
+      linux_sim=()
+      [ -x build/sim/quellon-sim ] && linux_sim=(-DQUELLON_LINUX_SIM="$root/build/sim/quellon-sim")
+      folder win build-win "${linux_sim[@]}"
+      ;;
+    fuzz)
+      if command -v clang++ >/dev/null &&
+         echo 'extern "C" int LLVMFuzzerTestOneInput(const char*, unsigned long) { return 0; }' |
+           clang++ -x c++ -fsanitize=fuzzer -o /dev/null - 2>/dev/null; then
+        folder fuzz build-fuzz -DQUELLON_FUZZ_SECONDS="${QUELLON_FUZZ_SECONDS:-30}"
+      else
+        summary+=("$(printf '%-11s built: %-4s %s' build-fuzz no "no clang with libFuzzer: the fuzzers do not run")")
+      fi
+      ;;
+  esac
+done
 echo
 echo "== summary"
 printf '%s\n' "${summary[@]}"
