@@ -31,7 +31,7 @@ all_passed=0 all_failed=0 status=0
 folder() {
   local preset=$1 dir=$2
   shift 2
-  local built=no result="not tested" log=$logs/$preset.log
+  local built=no result="not tested" log=$logs/$preset.log start=$SECONDS
   echo "== $dir: configure and build"
   if cmake --preset "$preset" "$@" && cmake --build --preset "$preset" --parallel "$jobs"; then
     built=yes
@@ -52,7 +52,7 @@ folder() {
   else
     status=1
   fi
-  summary+=("$(printf '%-11s built: %-4s %s' "$dir" "$built" "$result")")
+  summary+=("$(printf '%-11s built: %-4s %-24s %4d s' "$dir" "$built" "$result" $((SECONDS - start)))")
 }
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
