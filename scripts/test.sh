@@ -55,6 +55,10 @@ folder() {
   summary+=("$(printf '%-11s built: %-4s %-24s %4d s' "$dir" "$built" "$result" $((SECONDS - start)))")
 }
 
+# The players' names hold Chinese characters, which reach file names (Wine's
+# among them) and xdotool's typing through the locale: a login without one
+# (LANG unset, as su - gives) would turn them into other bytes and keys.
+[ "$(locale charmap 2>/dev/null)" = UTF-8 ] || export LC_ALL=C.UTF-8
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
