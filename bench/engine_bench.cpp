@@ -20,8 +20,7 @@
 
 namespace {
 
-using quellon::Engine;
-using quellon::Game;
+using quellon::AnsweredEngine;
 using quellon::GameState;
 using quellon::MenuCommand;
 using quellon::TickOutcome;
@@ -39,7 +38,7 @@ double secondsBetween(Clock::time_point start, Clock::time_point stop) {
 // because the repaint sweep grows with the row.
 void BM_DropStepMove(benchmark::State& state) {
     SilentPlatform platform;
-    Engine spawned(platform);
+    AnsweredEngine spawned(platform);
     spawned.menu(MenuCommand::New);
     const std::optional<int> timer = quellon::enabledTimer(spawned.state());
     if (!timer) {
@@ -49,7 +48,7 @@ void BM_DropStepMove(benchmark::State& state) {
 
     int moves = 0;
     {
-        Engine probe(spawned);
+        AnsweredEngine probe(spawned);
         while (probe.tick(*timer) == TickOutcome::Moved) ++moves;
     }
     if (moves == 0) {
@@ -57,7 +56,7 @@ void BM_DropStepMove(benchmark::State& state) {
         return;
     }
 
-    std::optional<Engine> engine;
+    std::optional<AnsweredEngine> engine;
     double timed = 0;
     std::int64_t ticks = 0;
     for (auto _ : state) {
@@ -84,7 +83,7 @@ BENCHMARK(BM_DropStepMove)->UseManualTime();
 // locking drop step. The two clock reads add some 20 ns to each figure.
 void BM_LockClearFourRows(benchmark::State& state) {
     SilentPlatform platform;
-    Game game(platform);
+    AnsweredEngine game(platform);
     const std::optional<GameState> fixture = quellon::bench::barOverFourRows(game);
     if (!fixture) {
         state.SkipWithError("could not bring the upright bar over the four rows");
@@ -94,9 +93,9 @@ void BM_LockClearFourRows(benchmark::State& state) {
     const std::int64_t expected = quellon::captionValue(fixture->score) + 40;
 
     for (auto _ : state) {
-        game.state() = *fixture;
+        game.editState() = *fixture;
         const Clock::time_point start = Clock::now();
-        const TickOutcome outcome = game.dropStep(kUpright);
+        const TickOutcome outcome = game.tick(kUpright);
         const Clock::time_point stop = Clock::now();
         if (outcome != TickOutcome::Locked || quellon::captionValue(game.state().score) != expected || game.ended()) {
             state.SkipWithError("the timed drop step did not lock and clear four rows");
@@ -112,7 +111,7 @@ BENCHMARK(BM_LockClearFourRows)->UseManualTime();
 // outnumber keys so that pieces reach the stack instead of idling at the top.
 void BM_RandomGame(benchmark::State& state) {
     SilentPlatform platform;
-    Engine engine(platform);
+    AnsweredEngine engine(platform);
     std::mt19937_64 player(7);
     constexpr char32_t kKeys[] = {U'4', U'5', U'6', U'1'};
 
@@ -155,7 +154,7 @@ void BM_PlacedGame(benchmark::State& state) {
     }
     for (auto _ : state) {
         SilentPlatform platform(kSeed);
-        Engine engine(platform);
+        AnsweredEngine engine(platform);
         for (const quellon::bench::Event& e : events) {
             if (!quellon::bench::apply(engine, e)) {
                 state.SkipWithError("the replayed game went another way");

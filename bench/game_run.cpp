@@ -16,13 +16,13 @@
 namespace quellon::bench::event {
 
 // noipa: neither inlined nor folded together, though several bodies are alike.
-[[gnu::noipa]] void newGame(Engine& engine) { engine.menu(MenuCommand::New); }
-[[gnu::noipa]] void key(Engine& engine, char32_t c) { engine.typed(c); }
-[[gnu::noipa]] TickOutcome move(Engine& engine, int timer) { return engine.tick(timer); }
-[[gnu::noipa]] TickOutcome lock(Engine& engine, int timer) { return engine.tick(timer); }
-[[gnu::noipa]] TickOutcome clear(Engine& engine, int timer) { return engine.tick(timer); }
-[[gnu::noipa]] TickOutcome lose(Engine& engine, int timer) { return engine.tick(timer); }
-[[gnu::noipa]] TickOutcome clearFour(Game& game) { return game.dropStep(kUprightBar); }
+[[gnu::noipa]] void newGame(AnsweredEngine& engine) { engine.menu(MenuCommand::New); }
+[[gnu::noipa]] void key(AnsweredEngine& engine, char32_t c) { engine.typed(c); }
+[[gnu::noipa]] TickOutcome move(AnsweredEngine& engine, int timer) { return engine.tick(timer); }
+[[gnu::noipa]] TickOutcome lock(AnsweredEngine& engine, int timer) { return engine.tick(timer); }
+[[gnu::noipa]] TickOutcome clear(AnsweredEngine& engine, int timer) { return engine.tick(timer); }
+[[gnu::noipa]] TickOutcome lose(AnsweredEngine& engine, int timer) { return engine.tick(timer); }
+[[gnu::noipa]] TickOutcome clearFour(AnsweredEngine& game) { return game.tick(kUprightBar); }
 
 }  // namespace quellon::bench::event
 
@@ -38,7 +38,7 @@ int fail(const char* what) {
 
 int playGames(int games, std::uint64_t seed, int pieces) {
     SilentPlatform platform(seed);
-    Engine engine(platform);
+    AnsweredEngine engine(platform);
     Player player(engine, platform, pieces);
     std::map<std::string, std::int64_t> counts;
     std::int64_t rows = 0;
@@ -94,12 +94,12 @@ int playGames(int games, std::uint64_t seed, int pieces) {
 
 int clearFourRows(int times) {
     SilentPlatform platform;
-    Game game(platform);
+    AnsweredEngine game(platform);
     const std::optional<GameState> fixture = barOverFourRows(game);
     if (!fixture) return fail("could not bring the upright bar over the four rows");
     const std::int64_t expected = captionValue(fixture->score) + 40;
     for (int i = 0; i < times; ++i) {
-        game.state() = *fixture;
+        game.editState() = *fixture;
         if (event::clearFour(game) != TickOutcome::Locked || captionValue(game.state().score) != expected) {
             return fail("the drop step did not lock and clear four rows");
         }

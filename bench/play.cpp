@@ -51,7 +51,7 @@ double stackValue(const GameState& s, int rows) {
 }  // namespace
 
 std::optional<Player::Outcome> Player::tryPlan(const std::u32string& keys) const {
-    Engine probe(engine_);
+    AnsweredEngine probe(engine_);
     platform_.probing = true;
     const std::int64_t lost = platform_.probeLosses();
     const std::int64_t score = captionValue(probe.state().score);
@@ -112,7 +112,7 @@ std::vector<Event> Player::plan() {
     return events;
 }
 
-bool apply(Engine& engine, const Event& event) {
+bool apply(AnsweredEngine& engine, const Event& event) {
     switch (event.kind) {
         case Event::New: engine.menu(MenuCommand::New); return true;
         case Event::Key: engine.typed(event.key); return true;
@@ -124,7 +124,7 @@ bool apply(Engine& engine, const Event& event) {
 
 std::vector<Event> recordGame(std::uint64_t seed, int pieces) {
     SilentPlatform platform(seed);
-    Engine engine(platform);
+    AnsweredEngine engine(platform);
     Player player(engine, platform, pieces);
     std::vector<Event> game;
     while (platform.losses() == 0) {
@@ -138,9 +138,9 @@ std::vector<Event> recordGame(std::uint64_t seed, int pieces) {
     return game;
 }
 
-std::optional<GameState> barOverFourRows(Game& game) {
-    game.newGame();
-    GameState& s = game.state();
+std::optional<GameState> barOverFourRows(AnsweredEngine& game) {
+    game.menu(MenuCommand::New);
+    GameState& s = game.editState();
 
     // Swap the spawned first piece for a bar as it spawns, then turn it upright.
     const int first = enabledTimer(s).value_or(1);
@@ -155,7 +155,7 @@ std::optional<GameState> barOverFourRows(Game& game) {
     for (int k : orientation(bar.spawnOrientation).cells) s.board.setColour(*s.anchor + k, Colour::Red);
     s.timer(bar.spawnTimer).setInterval(s.speed);
     s.timer(bar.spawnTimer).setEnabled(true);
-    keyPress(game, U'6');
+    game.typed(U'6');
     if (!s.timer(kUprightBar).enabled()) return std::nullopt;
 
     for (int row = 16; row <= 19; ++row) {
@@ -170,7 +170,7 @@ std::optional<GameState> barOverFourRows(Game& game) {
     GameState beforeLock = s;
     for (int step = 0; step < kRows; ++step) {
         beforeLock = s;
-        if (game.dropStep(kUprightBar) == TickOutcome::Locked) return beforeLock;
+        if (game.tick(kUprightBar) == TickOutcome::Locked) return beforeLock;
     }
     return std::nullopt;
 }

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "game/engine.h"
+#include "game/answering.h"
 #include "game/game.h"
 
 namespace quellon::bench {
@@ -18,7 +18,7 @@ namespace quellon::bench {
 // sound and saves nothing. While `probing`, draws do not advance the random
 // stream and losses are not counted, so that trying a move on a copy of the
 // engine leaves the real game as it was.
-class SilentPlatform final : public Platform {
+class SilentPlatform final : public AnsweringPlatform {
 public:
     explicit SilentPlatform(std::uint64_t seed = 20240611) : random_(seed) {}
 
@@ -56,7 +56,7 @@ struct Event {
 // that every game ends at the lose question.
 class Player {
 public:
-    Player(Engine& engine, SilentPlatform& platform, int pieces)
+    Player(AnsweredEngine& engine, SilentPlatform& platform, int pieces)
         : engine_(engine), platform_(platform), pieces_(pieces) {}
 
     // The events of the next piece, New first when no piece falls; empty
@@ -72,7 +72,7 @@ private:
     };
     std::optional<Outcome> tryPlan(const std::u32string& keys) const;
 
-    Engine& engine_;
+    AnsweredEngine& engine_;
     SilentPlatform& platform_;
     int pieces_;
     int placed_ = 0;
@@ -80,7 +80,7 @@ private:
 
 // Sends one planned event to the engine; false when a drop step did not do
 // what the plan said (or none was due).
-bool apply(Engine& engine, const Event& event);
+bool apply(AnsweredEngine& engine, const Event& event);
 
 // The events of one whole game, New to the lose question, by the player.
 std::vector<Event> recordGame(std::uint64_t seed, int pieces);
@@ -89,6 +89,6 @@ std::vector<Event> recordGame(std::uint64_t seed, int pieces);
 // locks an upright bar into rows 16 to 19, full but for its column, clears
 // the four rows and spawns the next piece.
 inline constexpr int kUprightBar = 6;
-std::optional<GameState> barOverFourRows(Game& game);
+std::optional<GameState> barOverFourRows(AnsweredEngine& game);
 
 }  // namespace quellon::bench

@@ -36,7 +36,7 @@ class FuzzPlatform : public test::FakePlatform {
 public:
     explicit FuzzPlatform(FuzzedDataProvider& data) : data_(data) { logging = false; }
 
-    void attach(Engine* engine) { engine_ = engine; }
+    void attach(AnsweredEngine* engine) { engine_ = engine; }
     std::uint64_t calls() const { return calls_; }
 
     // Events that the next box receives while it is open.
@@ -80,8 +80,8 @@ public:
     }
 
     // One event, as the player or a timer sends it.
-    void event(Engine& engine);
-    void checkAfterEvent(const Engine& engine) const;
+    void event(AnsweredEngine& engine);
+    void checkAfterEvent(const AnsweredEngine& engine) const;
 
 private:
     void intrude() {
@@ -97,13 +97,13 @@ private:
     }
 
     FuzzedDataProvider& data_;
-    Engine* engine_ = nullptr;
+    AnsweredEngine* engine_ = nullptr;
     std::uint64_t calls_ = 0;
     std::int64_t loadedScore_ = 0;
     bool nested_ = false;
 };
 
-void FuzzPlatform::event(Engine& engine) {
+void FuzzPlatform::event(AnsweredEngine& engine) {
     static constexpr char32_t kKeys[] = {U'4', U'5', U'6', U'1', U'+', U'-'};
     const std::uint8_t op = data_.ConsumeIntegral<std::uint8_t>();
     if (op < 100) {
@@ -147,7 +147,7 @@ void FuzzPlatform::event(Engine& engine) {
     }
 }
 
-void FuzzPlatform::checkAfterEvent(const Engine& engine) const {
+void FuzzPlatform::checkAfterEvent(const AnsweredEngine& engine) const {
     const GameState& s = engine.state();
     const std::string broken = test::checkInvariants(s, *this);
     if (!broken.empty()) fail("invariant broken:", broken);
@@ -156,7 +156,7 @@ void FuzzPlatform::checkAfterEvent(const Engine& engine) const {
 
 void play(FuzzedDataProvider& data) {
     FuzzPlatform platform(data);
-    std::optional<Engine> engine;
+    std::optional<AnsweredEngine> engine;
     engine.emplace(platform);
     platform.attach(&*engine);
     while (data.remaining_bytes() > 0) {

@@ -1,32 +1,81 @@
 // The engine's front door: every event of the window (a menu command, a typed
-// character, a tick of a drop timer) enters here, one at a time.
+// character, a tick of a drop timer) enters here, one at a time, and returns
+// at once. Where a procedure needs an answer (a box, game.dat) the engine
+// stops there and shows what it waits for in question(); the shell shows the
+// box or does the storage work and hands the answer back.
 #pragma once
 
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string>
+
+#include "game/form.h"
 #include "game/game.h"
 
 namespace quellon {
 
-enum class MenuCommand { New, Level1, Level2, Level3, Level4, Quit, About, Key, Close };
-
 class Engine {
 public:
-    // Builds the window and runs its load step, which reads game.dat.
-    explicit Engine(Platform& platform) : game_(platform) {}
+    // Builds the window and starts its load step: the first question is the
+    // read of game.dat.
+    explicit Engine(Platform& platform);
+    // A copy of an engine between events, when it waits for nothing.
+    Engine(const Engine& other) : game_(other.game_) {}
+    Engine& operator=(const Engine&) = delete;
 
     void menu(MenuCommand command);
     void typed(char32_t character);
     // A tick of drop timer 1 to 19; one that is not enabled does nothing.
     TickOutcome tick(int timer);
 
+    // What the engine waits for, Asked::Nothing when it waits for nothing.
+    // While a box is asked, no tick and no typed character reaches the game
+    // and the drop timers stand still; events that arrive then are dropped,
+    // as a modal box drops them. While game.dat is being read or written,
+    // events wait in order and are handled once the answer has come.
+    const Question& question() const { return game_.question(); }
+    bool boxOpen() const;
+    bool waiting() const { return question().kind != Asked::Nothing; }
+
+    // The answers; one that does not fit the question is ignored (false).
+    bool answer(Answer answer);
+    bool answerText(std::optional<std::string> text);
+    bool loaded(HighScore record);
+    bool saved(SaveOutcome outcome);
+
     const GameState& state() const { return game_.state(); }
+    // For tests and tools that set up a position directly.
+    GameState& editState() { return game_.state(); }
     bool ended() const { return game_.ended(); }
 
 private:
-    // Events that arrive while another is being handled (a box is open) or
-    // after the program ended are dropped.
-    bool accepting() const { return !busy_ && !game_.ended(); }
+    struct Event {
+        enum class Kind : unsigned char { Menu, Typed, Tick } kind;
+        char32_t value;
+    };
+
+    // Nothing under way: an event that cannot wait is handled at once.
+    bool idle() const { return !busy_ && !waiting() && !game_.ended(); }
+    // An event that cannot be handled now: kept while game.dat is busy,
+    // dropped while a box is open, after the end, or inside another event.
+    void keep(Event event);
+    TickOutcome dispatch(Event event);
+    // After a step of the procedure under way: once it is done, the events
+    // that waited for it are handled in order.
+    void settle();
+    template <typename Reply>
+    bool reply(Reply give);
+
+    // A ring of the events that arrive while game.dat is read or written;
+    // more than it holds are dropped, as an event queue that overflows.
+    static constexpr std::size_t kQueued = 64;
+    std::array<Event, kQueued> queue_{};
+    std::size_t head_ = 0;
+    std::size_t count_ = 0;
 
     Game game_;
+    Procedure running_;  // destroyed before game_, whose memory its frames use
     bool busy_ = false;
 };
 

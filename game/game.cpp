@@ -26,6 +26,13 @@ std::int64_t drawWhole(double r, double scale, double offset, std::int64_t low, 
     return std::clamp(n, low, high);
 }
 
+bool redInTopRow(const Board& board) {
+    for (int cell = 0; cell < kColumns; ++cell) {
+        if (board.colour(cell) == Colour::Red) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::int64_t captionValue(std::string_view caption) {
@@ -46,9 +53,57 @@ int enabledTimerCount(const GameState& s) {
         std::count_if(s.timers.begin(), s.timers.end(), [](const DropTimer& t) { return t.enabled(); }));
 }
 
-Game::Game(Platform& platform) : platform_(platform) {
-    buildWindow();
-    loadStep();
+Game::Game(Platform& platform) : platform_(platform) { buildWindow(); }
+
+Game::Game(const Game& other) : s_(other.s_), platform_(other.platform_), ended_(other.ended_) {}
+
+Game::AskBox Game::messageBox(const MessageBox& box) {
+    question_ = {Asked::MessageBox, box, {}, {}};
+    return {{*this}};
+}
+
+Game::AskText Game::inputBox(std::string_view prompt) {
+    question_ = {Asked::InputBox, {}, prompt, {}};
+    return {{*this}};
+}
+
+Game::AskLoad Game::load() {
+    question_ = {Asked::Load, {}, {}, {}};
+    return {{*this}};
+}
+
+Game::AskSave Game::save(const HighScore& record) {
+    question_ = {Asked::Save, {}, {}, record};
+    return {{*this}};
+}
+
+bool Game::resume(Asked expected) {
+    if (question_.kind != expected || !waiting_) return false;
+    question_ = {};
+    std::exchange(waiting_, {}).resume();
+    return true;
+}
+
+bool Game::answer(Answer answer) {
+    reply_.answer = answer;
+    return resume(Asked::MessageBox);
+}
+
+bool Game::answerText(std::optional<std::string> text) {
+    if (question_.kind != Asked::InputBox) return false;
+    reply_.text = std::move(text);
+    return resume(Asked::InputBox);
+}
+
+bool Game::loaded(HighScore record) {
+    if (question_.kind != Asked::Load) return false;
+    reply_.record = std::move(record);
+    return resume(Asked::Load);
+}
+
+bool Game::saved(SaveOutcome outcome) {
+    reply_.outcome = outcome;
+    return resume(Asked::Save);
 }
 
 void Game::buildWindow() {
@@ -64,9 +119,9 @@ void Game::buildWindow() {
     }
 }
 
-void Game::loadStep() {
+Procedure Game::loadStep() {
     s_.speed = kStartSpeed;
-    HighScore record = platform_.loadHighScore();
+    HighScore record = co_await load();
     s_.topScore = record.score;
     s_.topName = std::move(record.name);
     s_.holder = s_.topName;
@@ -76,18 +131,18 @@ void Game::loadStep() {
     for (int i = kFirstFloorCell; i <= kLastFloorCell; ++i) s_.board.setMark(i, Mark::Occupied);
 }
 
-void Game::restartWindow() {
+Procedure Game::restartWindow() {
     buildWindow();
-    loadStep();
+    co_await loadStep();
     platform_.windowRebuilt();
 }
 
-void Game::newGame() {
+Procedure Game::newGame() {
     // A game in progress is dropped as the "-" key drops it, so that no two
     // drop timers ever drive the one piece; the chosen speed is kept.
     if (enabledTimer(s_)) {
         const std::int16_t chosen = s_.speed;
-        restartWindow();
+        co_await restartWindow();
         s_.speed = chosen;
     }
     spawn(Shape::T);
@@ -95,9 +150,9 @@ void Game::newGame() {
 
 void Game::setSpeed(std::int16_t milliseconds) { s_.speed = milliseconds; }
 
-void Game::about() { platform_.messageBox({kAboutTitle, kAboutText, Buttons::Ok, Icon::Information}); }
+Procedure Game::about() { co_await messageBox({kAboutTitle, kAboutText, Buttons::Ok, Icon::Information}); }
 
-void Game::keyHelp() { platform_.messageBox({kKeyTitle, kKeyText, Buttons::Ok, Icon::Information}); }
+Procedure Game::keyHelp() { co_await messageBox({kKeyTitle, kKeyText, Buttons::Ok, Icon::Information}); }
 
 void Game::endProgram() {
     ended_ = true;
@@ -127,7 +182,7 @@ void Game::spawn(Shape shape) {
     timer.setEnabled(true);
 }
 
-TickOutcome Game::dropStep(int n) {
+bool Game::fall(int n) {
     const Orientation& o = orientation(n);
     // Kept from the original, though timer 1 never runs while a piece turned to 5 falls.
     if (n == 5) s_.timer(1).setEnabled(false);
@@ -157,9 +212,11 @@ TickOutcome Game::dropStep(int n) {
         }
         s_.paintRow = paintRow + 1;
         s_.fallRow = fallRow + 1;
-        return TickOutcome::Moved;
     }
+    return canFall;
+}
 
+Procedure Game::lock(int n) {
     // Locked where the last move drew it, whatever keys did since.
     for (const Number& cell : s_.pieceCell) s_.board.setMark(value(cell), Mark::Occupied);
     recover();
@@ -167,10 +224,10 @@ TickOutcome Game::dropStep(int n) {
     timer.setInterval(s_.speed);  // also ends a fast drop
     timer.setEnabled(false);
     vanish();
-    dead();
-    if (ended_) return TickOutcome::Locked;
+    // dead acts only on a red cell of row 0: without one it need not start as a procedure.
+    if (redInTopRow(s_.board)) co_await dead();
+    if (ended_) co_return;
     spawn(static_cast<Shape>(value(s_.nextKind) + 1));
-    return TickOutcome::Locked;
 }
 
 void Game::recover() {
@@ -202,29 +259,31 @@ void Game::vanish() {
     }
 }
 
-void Game::dead() {
+Procedure Game::dead() {
     for (int cell = 0; cell < kColumns; ++cell) {
         if (s_.board.colour(cell) == Colour::Red) {
-            gameOver();
-            if (ended_) return;
+            co_await gameOver();
+            if (ended_) co_return;
         }
     }
 }
 
-void Game::gameOver() {
+Procedure Game::gameOver() {
     if (captionValue(s_.best) < captionValue(s_.score)) {
         platform_.playSound(kRecordSound);
-        const std::optional<std::string> typed = platform_.inputBox(kNamePrompt);
+        const std::optional<std::string> typed = co_await inputBox(kNamePrompt);
         s_.topName = cleanName(typed.value_or(std::string()));
         setCaption(s_.best, captionValue(s_.score));
     }
     setCaption(s_.score, 0);
     s_.topScore = captionValue(s_.best);
-    platform_.saveHighScore({s_.topScore, s_.topName});
+    // Named: a temporary that owns memory inside a co_await is not safe with GCC 12.
+    const HighScore line{s_.topScore, s_.topName};
+    co_await save(line);
 
-    const Answer answer = platform_.messageBox({kLoseTitle, kLoseText, Buttons::YesNo, Icon::None});
+    const Answer answer = co_await messageBox({kLoseTitle, kLoseText, Buttons::YesNo, Icon::None});
     if (answer == Answer::Yes) {
-        restartWindow();
+        co_await restartWindow();
     } else {
         endProgram();
     }

@@ -4,51 +4,117 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include "game/platform.h"
+#include "game/procedure.h"
 #include "game/state.h"
 
 namespace quellon {
 
 enum class TickOutcome { Idle, Moved, Locked };
 
+// What the procedure under way waits for before it can go on.
+enum class Asked { Nothing, MessageBox, InputBox, Load, Save };
+
+struct Question {
+    Asked kind = Asked::Nothing;
+    MessageBox box{};         // MessageBox: its title, text, buttons and icon
+    std::string_view prompt;  // InputBox
+    HighScore record;         // Save: the line to write
+};
+
 class Game {
 public:
-    // Builds the window and runs its load step.
+    // Builds the window; its load step is the first procedure to run.
     explicit Game(Platform& platform);
+    // A copy of a game between events: no procedure is under way.
+    Game(const Game& other);
+    Game& operator=(const Game&) = delete;
 
     GameState& state() { return s_; }
     const GameState& state() const { return s_; }
     Platform& platform() { return platform_; }
+    FrameStack& frames() { return frames_; }
     bool ended() const { return ended_; }
 
     // Menu commands.
-    void newGame();
+    Procedure newGame();
     void setSpeed(std::int16_t milliseconds);
-    void about();
-    void keyHelp();
+    Procedure about();
+    Procedure keyHelp();
     void endProgram();
 
-    // The tick of drop timer `orientation`.
-    TickOutcome dropStep(int orientation);
+    // The tick of drop timer `orientation`: the piece moves down one row and
+    // true comes back, or it cannot, and nothing has changed yet: then lock()
+    // is the rest of the step.
+    bool fall(int orientation);
+    Procedure lock(int orientation);
 
     // Closes the window and shows it again: controls rebuilt, load step rerun;
     // the other window variables keep their values.
-    void restartWindow();
+    Procedure restartWindow();
+    Procedure loadStep();
+
+    // The question a procedure waits on, and the answers that let it go on.
+    const Question& question() const { return question_; }
+    bool answer(Answer answer);
+    bool answerText(std::optional<std::string> text);
+    bool loaded(HighScore record);
+    bool saved(SaveOutcome outcome);
+
+    // The awaitable questions of the procedures.
+    struct Ask {
+        Game& game;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(coro::coroutine_handle<> waiting) noexcept { game.waiting_ = waiting; }
+    };
+    struct AskBox : Ask {
+        Answer await_resume() const noexcept { return game.reply_.answer; }
+    };
+    struct AskText : Ask {
+        std::optional<std::string> await_resume() const { return std::move(game.reply_.text); }
+    };
+    struct AskLoad : Ask {
+        HighScore await_resume() const { return std::move(game.reply_.record); }
+    };
+    struct AskSave : Ask {
+        SaveOutcome await_resume() const noexcept { return game.reply_.outcome; }
+    };
+
+    // What a procedure awaits: `co_await game.messageBox(...)` asks and
+    // gives the answer once it has come.
+    AskBox messageBox(const MessageBox& box);
+    AskText inputBox(std::string_view prompt);
+    AskLoad load();
+    AskSave save(const HighScore& record);
 
 private:
+    // Hands the answer to the procedure that waits and lets it go on.
+    bool resume(Asked expected);
+
     void buildWindow();
-    void loadStep();
     void spawn(Shape shape);
     void recover();
     void vanish();
-    void dead();
-    void gameOver();
+    Procedure dead();
+    Procedure gameOver();
 
     GameState s_;
     Platform& platform_;
     bool ended_ = false;
+
+    Question question_;
+    coro::coroutine_handle<> waiting_;
+    struct Reply {
+        Answer answer = Answer::Ok;
+        std::optional<std::string> text;
+        HighScore record;
+        SaveOutcome outcome = SaveOutcome::Written;
+    } reply_;
+    FrameStack frames_;
 };
 
 // The numeric reading of a caption; the game only ever writes whole numbers.

@@ -4,14 +4,17 @@
 
 namespace quellon {
 
-void keyPress(Game& game, char32_t character) {
-    GameState& s = game.state();
-    if (character == U'-') game.restartWindow();
+Procedure keyPress(Game& game, char32_t character) {
+    if (character == U'-') co_await game.restartWindow();
     if (character == U'+') {
-        const Answer answer = game.platform().messageBox({kPauseTitle, kPauseText, Buttons::YesNo, Icon::None});
-        s.pauseAnswer = static_cast<int>(answer);
+        const Answer answer = co_await game.messageBox({kPauseTitle, kPauseText, Buttons::YesNo, Icon::None});
+        game.state().pauseAnswer = static_cast<int>(answer);
     }
+    pieceKeys(game, character);
+}
 
+void pieceKeys(Game& game, char32_t character) {
+    GameState& s = game.state();
     // kind survives a restart, so the blocks below still see the last piece's shape.
     const auto shape = static_cast<Shape>(value(s.kind));
     if (shape == Shape::J) {

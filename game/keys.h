@@ -7,6 +7,11 @@
 
 namespace quellon {
 
-void keyPress(Game& game, char32_t character);
+Procedure keyPress(Game& game, char32_t character);
+
+// Only "-" and "+" can stop at a question; every other character goes
+// straight to the blocks of the falling piece, the rest of keyPress.
+constexpr bool keyMayWait(char32_t character) { return character == U'-' || character == U'+'; }
+void pieceKeys(Game& game, char32_t character);
 
 }  // namespace quellon

@@ -32,8 +32,8 @@ inline std::string cleanName(std::string_view name) {
     return clean;
 }
 
-// How a save ended. Kept: the file already held a higher score, saved there
-// by another copy of the game since this one read it, and was left alone.
+// How a save ended. Kept: another copy of the game saved a score at least as
+// high since this one read the file, and it was left alone.
 enum class SaveOutcome { Written, Kept, Failed };
 
 enum class Buttons { Ok, YesNo };
@@ -50,15 +50,12 @@ struct MessageBox {
 // An evenly spread fraction 0 <= r < 1 from 64 random bits (53 of them).
 constexpr double fractionFrom(std::uint64_t bits) { return static_cast<double>(bits >> 11) * 0x1.0p-53; }
 
+// The services the engine calls in the middle of an event; each returns at
+// once. What needs an answer (a box, game.dat) is asked through the engine's
+// questions instead (game/engine.h).
 class Platform {
 public:
     virtual ~Platform() = default;
-
-    // Modal: while a box is open, no tick and no typed character may reach
-    // the engine. The engine also ignores any event that arrives meanwhile.
-    virtual Answer messageBox(const MessageBox& box) = 0;
-    // The typed text, or nothing when the player cancels.
-    virtual std::optional<std::string> inputBox(std::string_view prompt) = 0;
 
     // Starts a WAV file of the program's folder in the background and returns
     // at once; a new sound cuts off one still playing; failures stay silent.
@@ -66,11 +63,6 @@ public:
 
     // A fraction r with 0 <= r < 1, evenly spread; seeded once per program run.
     virtual double randomFraction() = 0;
-
-    // game.dat: loading never fails (a missing or bad file reads as 0 and an
-    // empty name); saving reports what became of the file.
-    virtual HighScore loadHighScore() = 0;
-    virtual SaveOutcome saveHighScore(const HighScore& record) = 0;
 
     // The window was closed and shown again; its load step has run.
     virtual void windowRebuilt() = 0;

@@ -3,6 +3,7 @@
 #include "highscore/utf8.h"
 
 #include <optional>
+#include <utility>
 
 namespace quellon::highscore {
 namespace {
@@ -128,8 +129,11 @@ std::string_view cutName(std::string_view name, std::size_t maxBytes) {
     return name.substr(0, lead + length > maxBytes ? lead : maxBytes);
 }
 
-bool fileKeepsItsRecord(const HighScore& onFile, const HighScore& record) {
-    return clampedScore(onFile.score) > clampedScore(record.score);
+bool fileKeepsItsRecord(const HighScore& onFile, const HighScore& seen, const HighScore& record) {
+    const std::int64_t there = clampedScore(onFile.score);
+    const std::int64_t ours = clampedScore(record.score);
+    if (there != ours) return there > ours;
+    return there != clampedScore(seen.score) || onFile.name != seen.name;
 }
 
 HighScore parseFile(std::string_view bytes, bool whole, const LegacyDecoder& legacy) {
@@ -139,10 +143,14 @@ HighScore parseFile(std::string_view bytes, bool whole, const LegacyDecoder& leg
 std::string saveErrorLine(std::string_view file, std::string_view reason) {
     std::string line = "cannot write ";
     line.append(file).append(": ").append(reason);
-    for (char& c : line) {
+    return oneLine(std::move(line));
+}
+
+std::string oneLine(std::string text) {
+    for (char& c : text) {
         if (c == '\r' || c == '\n') c = '?';
     }
-    return line;
+    return text;
 }
 
 }  // namespace quellon::highscore

@@ -61,6 +61,8 @@ HighScore parseFile(std::string_view bytes, bool whole, const LegacyDecoder& leg
 // The one line that says why a save of `file` failed; a line break in the
 // file's name or the reason shows as '?', so that it stays one line.
 std::string saveErrorLine(std::string_view file, std::string_view reason);
+// The same for any message of a save: each CR and LF becomes '?'.
+std::string oneLine(std::string text);
 
 // The exact bytes of the file for a record (the name cleaned and cut to
 // `maxName` bytes; a score outside 0..kMaxScore is clamped), so that the line
@@ -71,8 +73,10 @@ std::string format(const HighScore& record, std::size_t maxName = kMaxNameBytes)
 // character.
 std::string_view cutName(std::string_view name, std::size_t maxBytes = kMaxNameBytes);
 
-// Whether a save must leave the file as it is: it already holds a higher
-// score than the record, which another copy of the game saved meanwhile.
-bool fileKeepsItsRecord(const HighScore& onFile, const HighScore& record);
+// Whether a save must leave the file as it is. A higher score on file is
+// never replaced. An equal one is only while the file still holds what this
+// copy of the game last read or wrote (`seen`): once another copy has saved
+// it, whoever reached that score first keeps it.
+bool fileKeepsItsRecord(const HighScore& onFile, const HighScore& seen, const HighScore& record);
 
 }  // namespace quellon::highscore

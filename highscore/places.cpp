@@ -57,10 +57,7 @@ highscore::SaveResult save(const Places& places, const HighScore& record) {
     if (ec) {
         highscore::SaveResult failed;
         failed.line = highscore::format(record);
-        failed.error = "cannot create " + places.save.parent_path().string() + ": " + ec.message();
-        for (char& c : failed.error) {
-            if (c == '\r' || c == '\n') c = '?';
-        }
+        failed.error = highscore::oneLine("cannot create " + places.save.parent_path().string() + ": " + ec.message());
         return failed;
     }
     return highscore::write(places.save, record);

@@ -76,8 +76,8 @@ highscore::SaveResult windows::save(const Places& places, const HighScore& recor
             highscore::SaveResult failed;
             failed.line = highscore::format(record);
             const std::error_code code(made, std::system_category());
-            failed.error =
-                "cannot create " + highscore::windows::shown(folder) + ": " + code.default_error_condition().message();
+            failed.error = highscore::oneLine("cannot create " + highscore::windows::shown(folder) + ": " +
+                                              code.default_error_condition().message());
             return failed;
         }
     }

@@ -1,6 +1,7 @@
 #include "highscore/store.h"
 
 #include "highscore/iconv_decoder.h"
+#include "highscore/seen.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -253,15 +254,18 @@ HighScore parse(std::string_view bytes) { return parse(bytes, systemDecoder()); 
 HighScore read(const std::filesystem::path& file) { return read(file, systemDecoder()); }
 
 HighScore read(const std::filesystem::path& file, const LegacyDecoder& legacy) {
+    HighScore record;
     try {
         const FileBytes contents = readRegularFile(file);
-        if (contents.error == 0) return parseFile(contents.bytes, contents.whole, legacy);
+        if (contents.error == 0) record = parseFile(contents.bytes, contents.whole, legacy);
     } catch (...) {
         // Out of memory for the name, or no converter for a legacy file: the
         // game starts as if there were no file, and its save, which reads the
         // file again, replaces it only with a higher score.
+        record = {};
     }
-    return {};
+    remember(file.native(), record);
+    return record;
 }
 
 SaveResult write(const std::filesystem::path& file, const HighScore& record) {
@@ -299,7 +303,7 @@ SaveResult write(const std::filesystem::path& file, const HighScore& record, con
         std::string readProblem;
         const HighScore onFile = currentRecord(target, legacy, readProblem);
         if (!readProblem.empty()) return failWith(readProblem);
-        if (fileKeepsItsRecord(onFile, record)) {
+        if (fileKeepsItsRecord(onFile, lastSeen(file.native()), record)) {
             result.ok = true;
             result.kept = true;
             return result;
@@ -336,6 +340,7 @@ SaveResult write(const std::filesystem::path& file, const HighScore& record, con
         if (::rename(temp.c_str(), target.c_str()) != 0) return fail(errno);
         unlinker.path = nullptr;
         result.ok = true;
+        rememberWritten(file.native(), result.line, legacy);
         // The data is on disk (fsync said so), so a late error of close
         // changes nothing.
         fd.close();

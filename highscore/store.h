@@ -27,8 +27,8 @@ HighScore read(const std::filesystem::path& file, const LegacyDecoder& legacy);
 
 struct SaveResult {
     bool ok = false;
-    // With ok: the file already held a higher score (another copy of the game
-    // saved it meanwhile), so it was left as it was.
+    // With ok: another copy of the game had saved a record at least as high
+    // meanwhile (or the file held a higher one), so it was left as it was.
     bool kept = false;
     std::string line;   // what was (or would have been) written
     std::string error;  // why it failed, one line, when !ok
@@ -38,11 +38,12 @@ struct SaveResult {
 // folder always holds the complete old or the complete new file. On failure
 // nothing is left behind and the old file is untouched. Prints nothing and
 // never throws; the caller reports `error`.
-// Another copy of the game may have saved since this one read the file: the
-// file is read again, and a higher score there is kept (ok and kept). Reading,
-// comparing and replacing hold the folder's advisory lock, so two copies
-// cannot interleave them. A file that cannot be read for want of resources,
-// or decoded for want of a converter, is not replaced.
+// Another copy of the game may have saved since this one last read or wrote
+// the file: the file is read again, and a higher score there is kept (ok and
+// kept), an equal one too unless the file still holds what this copy last
+// read or wrote. Reading, comparing and replacing hold the folder's advisory
+// lock, so two copies cannot interleave them. A file that cannot be read for
+// want of resources, or decoded for want of a converter, is not replaced.
 // A link of the player's own is written through: the file it names (created
 // when the link dangles) is replaced and the link stays; a link that another
 // user owns makes the save fail. Only a regular file is replaced;

@@ -1,5 +1,6 @@
 #include "highscore/store_windows.h"
 
+#include "highscore/seen.h"
 #include "highscore/windows_decoder.h"
 
 #include <windows.h>
@@ -245,15 +246,20 @@ HighScore parse(std::string_view bytes) { return parse(bytes, systemDecoder()); 
 HighScore windows::read(const std::wstring& file) { return read(file, systemDecoder()); }
 
 HighScore windows::read(const std::wstring& file, const LegacyDecoder& legacy) {
+    HighScore record;
     try {
         const FileBytes contents = readRegularFile(file);
-        if (contents.error == 0) return parseFile(contents.bytes, contents.whole, legacy);
+        if (contents.error == 0) record = parseFile(contents.bytes, contents.whole, legacy);
     } catch (...) {
         // Out of memory for the name, or no converter for a legacy file: the
         // game starts as if there were no file, and its save, which reads the
         // file again, replaces it only with a higher score.
+        record = {};
     }
-    return {};
+    try {
+        remember(shown(file), record);
+    } catch (...) {}
+    return record;
 }
 
 SaveResult windows::write(const std::wstring& file, const HighScore& record) {
@@ -280,13 +286,13 @@ SaveResult windows::write(const std::wstring& file, const HighScore& record, con
         const SaveLock lock(file);
         if (lock.timedOut()) return failWith("another program has held its lock for 10 seconds");
         if (!lock.held()) return fail(lock.error());
-        // Another copy may have saved a higher score since this one read the
-        // file; that record stays. A file whose record cannot be known is
-        // not replaced either.
+        // Another copy may have saved a record at least as high since this
+        // one read the file; that record stays. A file whose record cannot be
+        // known is not replaced either.
         std::string readProblem;
         const HighScore onFile = currentRecord(file, legacy, readProblem);
         if (!readProblem.empty()) return failWith(readProblem);
-        if (fileKeepsItsRecord(onFile, record)) {
+        if (fileKeepsItsRecord(onFile, lastSeen(shownFile), record)) {
             result.ok = true;
             result.kept = true;
             return result;
@@ -316,6 +322,7 @@ SaveResult windows::write(const std::wstring& file, const HighScore& record, con
         }
         remover.path = nullptr;
         result.ok = true;
+        rememberWritten(shownFile, result.line, legacy);
     } catch (...) {
         // Only allocations throw here, all before the rename.
         result.ok = false;

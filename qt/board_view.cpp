@@ -29,8 +29,8 @@ DeviceCell onDevice(const layout::Rect& r, qreal dpr) {
 }
 
 // A cell with its border; a neighbour's border covers the shared line.
-void paintCell(QPainter& painter, const DeviceCell& cell, const QColor& fill) {
-    painter.fillRect(cell.outer, Qt::black);
+void paintCell(QPainter& painter, const DeviceCell& cell, const QColor& fill, const QColor& border = Qt::black) {
+    painter.fillRect(cell.outer, border);
     painter.fillRect(cell.outer.adjusted(cell.line, cell.line, -cell.line, -cell.line), fill);
 }
 
@@ -74,8 +74,8 @@ void BoardView::changeEvent(QEvent* event) {
 
 QColor BoardView::colourOf(Colour colour) const {
     switch (colour) {
-        case Colour::Red: return QColor(255, 0, 0);
-        case Colour::LightGrey: return QColor(192, 192, 192);
+        case Colour::Red: return QColor(QRgb{form::kRed});
+        case Colour::LightGrey: return QColor(QRgb{form::kLightGrey});
         case Colour::Face: break;
     }
     return palette().color(QPalette::Button);
@@ -97,6 +97,11 @@ void BoardView::paintEvent(QPaintEvent* event) {
         const layout::Rect r = layout::previewCell(i);
         if (dirty.intersects(touched(r)))
             paintCell(painter, onDevice(r, dpr), colourOf(state_.preview[static_cast<std::size_t>(i)]));
+    }
+    // The score's box, under its label, with lines as the cells have them.
+    if (dirty.intersects(touched(layout::kScore))) {
+        paintCell(painter, onDevice(layout::kScore, dpr), palette().color(QPalette::Window),
+                  palette().color(QPalette::WindowText));
     }
     painter.end();
     trace::event("painted");

@@ -1,5 +1,6 @@
 // Paints the board's twenty visible rows and the preview from the engine's
-// state; the frames and the score label sit on it as children.
+// state, and the score's box; the frames and the score label sit on it as
+// children.
 #pragma once
 
 #include <QColor>

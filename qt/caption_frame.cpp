@@ -2,12 +2,16 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
+#include "qt/layout.h"
+
 namespace quellon {
 namespace {
 
 // The caption starts this far in from the frame's left edge, with a gap of
 // face colour on either side of it in the line.
-constexpr int kCaptionLeft = 8;
+constexpr int kCaptionLeft = layout::kFrameCaptionLeft;
 constexpr int kCaptionGap = 2;
 
 }  // namespace
@@ -21,18 +25,31 @@ int CaptionFrame::topLine() const { return fontMetrics().height() / 2; }
 void CaptionFrame::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const QPalette& p = palette();
-    const int w = width();
-    const int h = height();
-    const int top = topLine();
     painter.fillRect(rect(), p.color(QPalette::Button));
-    // Etched: a shadow line with a light line one pixel below and right of it.
-    painter.setPen(p.color(QPalette::Dark));
-    painter.drawRect(0, top, w - 2, h - top - 2);
-    painter.setPen(p.color(QPalette::Light));
-    painter.drawLine(1, top + 1, w - 3, top + 1);
-    painter.drawLine(1, top + 1, 1, h - 3);
-    painter.drawLine(0, h - 1, w - 1, h - 1);
-    painter.drawLine(w - 1, top, w - 1, h - 1);
+
+    // The lines in device pixels, each one line of the board's width, so
+    // that all sides look alike at every scale: logical lines at a
+    // fractional scale would round to one pixel on one side and two on the
+    // other. The far lines are laid from the far edges inwards.
+    const qreal dpr = devicePixelRatioF();
+    const int t = std::max(1, qRound(dpr));
+    const int w = static_cast<int>(width() * dpr);
+    const int h = static_cast<int>(height() * dpr);
+    const int top = qRound(topLine() * dpr);
+    painter.save();
+    painter.setWorldTransform(QTransform::fromScale(1 / dpr, 1 / dpr));
+    // Etched: a shadow line with a light line one line below and right of it.
+    const QColor dark = p.color(QPalette::Dark);
+    painter.fillRect(0, top, w - t, t, dark);
+    painter.fillRect(0, h - 2 * t, w - t, t, dark);
+    painter.fillRect(0, top, t, h - t - top, dark);
+    painter.fillRect(w - 2 * t, top, t, h - t - top, dark);
+    const QColor light = p.color(QPalette::Light);
+    painter.fillRect(t, top + t, w - 3 * t, t, light);
+    painter.fillRect(t, top + t, t, h - 3 * t - top, light);
+    painter.fillRect(0, h - t, w, t, light);
+    painter.fillRect(w - t, top, t, h - top, light);
+    painter.restore();
 
     const QFontMetrics metrics = fontMetrics();
     const int textWidth = metrics.horizontalAdvance(title());

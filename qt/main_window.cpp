@@ -18,13 +18,17 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "assets/quellon.xpm"
+#include "game/form.h"
 #include "qt/board_view.h"
 #include "qt/caption_frame.h"
 #include "qt/game_font.h"
@@ -36,11 +40,17 @@
 namespace quellon {
 namespace {
 
+// Microseconds of the steady clock, the unit of the drop clock.
+std::int64_t now() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 QRect toRect(const layout::Rect& r) { return {r.x, r.y, r.width, r.height}; }
 
-QLabel* label(QWidget* parent, const char* name, const layout::Rect& where) {
+QLabel* label(QWidget* parent, std::string_view name, const layout::Rect& where) {
     auto* l = new QLabel(parent);
-    l->setObjectName(QLatin1String(name));
+    l->setObjectName(fromUtf8(name));
     l->setGeometry(toRect(where));
     l->setAlignment(Qt::AlignCenter);
     l->setTextFormat(Qt::PlainText);  // a name is never markup
@@ -134,7 +144,7 @@ void fixedBorderHints(WId window) {
 
 MainWindow::MainWindow(const std::filesystem::path& folder, Sounds& sounds, QWidget* parent)
     : QMainWindow(parent), sounds_(sounds), platform_(this, folder, sounds, [this](bool open) { boxShown(open); }) {
-    setWindowTitle(QStringLiteral("Quellon"));
+    setWindowTitle(fromUtf8(form::kTitle));
     setWindowIcon(QIcon(QPixmap(quellon_xpm)));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
@@ -144,11 +154,9 @@ MainWindow::MainWindow(const std::filesystem::path& folder, Sounds& sounds, QWid
     buildMenus();
     buildControls();
 
-    for (int n = 1; n <= kDropTimers; ++n) {
-        QTimer& t = timers_[static_cast<std::size_t>(n - 1)];
-        t.setTimerType(Qt::PreciseTimer);  // a 1 ms fast drop needs every millisecond
-        connect(&t, &QTimer::timeout, this, [this, n] { tick(n); });
-    }
+    wake_.setSingleShot(true);
+    wake_.setTimerType(Qt::PreciseTimer);  // a 1 ms fast drop needs every millisecond
+    connect(&wake_, &QTimer::timeout, this, [this] { fireTimers(); });
     showState();
     if (trace::enabled()) QCoreApplication::instance()->installEventFilter(new ExposeTracer(this));
     watch_ = std::make_unique<WindowWatch>([this](WId id) { windowDestroyed(id); });
@@ -187,7 +195,14 @@ void MainWindow::moveEvent(QMoveEvent* event) {
 
 void MainWindow::showEvent(QShowEvent* event) {
     // The window exists now and is mapped only after this event.
-    if (!event->spontaneous()) fixedBorderHints(winId());
+    if (!event->spontaneous()) {
+        // At a fractional scale the size hints count whole steps of device
+        // pixels from a base size: from Qt's default base, a manager that
+        // keeps to the steps makes the window a pixel taller than its fixed
+        // size. From its own size, no step is needed.
+        setBaseSize(size());
+        fixedBorderHints(winId());
+    }
     QMainWindow::showEvent(event);
 }
 
@@ -214,53 +229,50 @@ void MainWindow::windowDestroyed(WId id) {
 }
 
 void MainWindow::buildMenus() {
-    QMenuBar* bar = menuBar();
-    const auto item = [this](QMenu* menu, const char* name, const QString& caption, MenuCommand c,
-                             QKeySequence shortcut = {}) {
-        QAction* a = menu->addAction(caption);
-        a->setObjectName(QLatin1String(name));
-        a->setShortcut(shortcut);
-        connect(a, &QAction::triggered, this, [this, c] { command(c); });
+    // The bar and its menus alike: every entry of the bar is a submenu.
+    const auto fill = [this](const auto& self, auto* menu, std::span<const form::MenuItem> items) -> void {
+        for (const form::MenuItem& entry : items) {
+            const QString name = fromUtf8(entry.name);
+            switch (entry.kind) {
+                case form::MenuItem::Kind::Separator: menu->addSeparator()->setObjectName(name); break;
+                case form::MenuItem::Kind::Submenu: {
+                    QMenu* sub = menu->addMenu(fromUtf8(entry.caption));
+                    sub->setObjectName(name);
+                    self(self, sub, entry.items);
+                    break;
+                }
+                case form::MenuItem::Kind::Command: {
+                    QAction* a = menu->addAction(fromUtf8(entry.caption));
+                    a->setObjectName(name);
+                    a->setShortcut(QKeySequence(fromUtf8(form::shortcutName(entry.shortcut))));
+                    connect(a, &QAction::triggered, this, [this, c = entry.command] { command(c); });
+                    break;
+                }
+            }
+        }
     };
-
-    QMenu* game = bar->addMenu(QStringLiteral("Game"));
-    game->setObjectName(QStringLiteral("conGame"));
-    item(game, "conNew", QStringLiteral("New"), MenuCommand::New, QKeySequence(Qt::Key_F2));
-    QMenu* speed = game->addMenu(QStringLiteral("Speed"));
-    speed->setObjectName(QStringLiteral("mnuspeed"));
-    item(speed, "mnule1", QStringLiteral("level1"), MenuCommand::Level1);
-    item(speed, "mnule2", QStringLiteral("level2"), MenuCommand::Level2);
-    item(speed, "mnule3", QStringLiteral("level3"), MenuCommand::Level3);
-    item(speed, "mnule4", QStringLiteral("level4"), MenuCommand::Level4);
-    game->addSeparator()->setObjectName(QStringLiteral("conLine"));
-    item(game, "conQuit", QStringLiteral("Quit"), MenuCommand::Quit, QKeySequence(Qt::Key_F3));
-
-    QMenu* help = bar->addMenu(QStringLiteral("Help"));
-    help->setObjectName(QStringLiteral("conHelp"));
-    item(help, "cnoAbout", QStringLiteral("About"), MenuCommand::About);
-    item(help, "mnuKey", QStringLiteral("Key"), MenuCommand::Key);
+    fill(fill, menuBar(), form::kMenuBar);
 }
 
 void MainWindow::buildControls() {
     board_ = new BoardView(engine_->state(), this);
-    board_->setObjectName(QStringLiteral("Label1"));
+    board_->setObjectName(fromUtf8(form::kBoardName));
     board_->setFixedSize(layout::kClientWidth, layout::kClientHeight);
-    board_->setFont(songFont(9, screen()));
+    board_->setFont(songFont(form::kLabelPoints / 100.0, screen()));
     setCentralWidget(board_);
 
-    const auto frame = [this](const char* name, const QString& caption, const layout::Rect& where) {
-        auto* f = new CaptionFrame(caption, board_);
-        f->setObjectName(QLatin1String(name));
-        f->setGeometry(toRect(where));
-        return f;
+    const auto frame = [this](const form::Frame& f) {
+        auto* box = new CaptionFrame(fromUtf8(f.caption), board_);
+        box->setObjectName(fromUtf8(f.name));
+        box->setGeometry(toRect(layout::pixels(f.where)));
+        return label(box, f.label, layout::kInFrame);
     };
-    best_ = label(frame("Frame1", QStringLiteral("最高分"), layout::kBestFrame), "Label4", layout::kInFrame);
-    holder_ = label(frame("Frame2", QStringLiteral("姓名"), layout::kHolderFrame), "Label5", layout::kInFrame);
+    best_ = frame(form::kBestFrame);
+    holder_ = frame(form::kHolderFrame);
 
-    score_ = label(board_, "Label2", layout::kScore);
-    score_->setFrameStyle(QFrame::Box | QFrame::Plain);
-    score_->setLineWidth(1);
-    score_->setFont(songFont(14.25, screen()));
+    // Its box is the board's to draw, in device pixels as the cells.
+    score_ = label(board_, form::kScoreName, layout::kScore);
+    score_->setFont(songFont(form::kScorePoints / 100.0, screen()));
 }
 
 void MainWindow::command(MenuCommand c) {
@@ -278,6 +290,17 @@ void MainWindow::command(MenuCommand c) {
     }
     engine_->menu(c);
     sync();
+}
+
+void MainWindow::fireTimers() {
+    // Every tick that is due, one at a time, each handled to its end; a
+    // bound keeps the events flowing whatever the timers do.
+    for (int i = 0; i < 64 && !boxOpen_ && !engine_->ended(); ++i) {
+        const std::optional<int> timer = clock_.takeDue(now());
+        if (!timer) break;
+        tick(*timer);
+    }
+    armTimer();
 }
 
 void MainWindow::tick(int timer) {
@@ -327,7 +350,8 @@ void MainWindow::boxShown(bool open) {
     boxOpen_ = open;
     if (open) {
         // The piece stands still under the box; the screen shows where it is.
-        for (QTimer& t : timers_) t.stop();
+        clock_.mirror(engine_->state(), false, now());
+        wake_.stop();
         showState();
     }
 }
@@ -344,18 +368,20 @@ void MainWindow::sync() {
 }
 
 void MainWindow::mirrorTimers() {
-    const GameState& s = engine_->state();
-    for (int n = 1; n <= kDropTimers; ++n) {
-        const auto i = static_cast<std::size_t>(n - 1);
-        const DropTimer& model = s.timer(n);
-        QTimer& real = timers_[i];
-        if (!model.enabled() || boxOpen_ || engine_->ended()) {
-            real.stop();
-        } else if (!real.isActive() || mirroredStarts_[i] != model.starts()) {
-            real.start(model.interval());
-            mirroredStarts_[i] = model.starts();
-        }
+    clock_.mirror(engine_->state(), !boxOpen_ && !engine_->ended(), now());
+    armTimer();
+}
+
+void MainWindow::armTimer() {
+    const std::optional<std::int64_t> due = clock_.next();
+    if (!due) {
+        wake_.stop();
+        return;
     }
+    // Whole milliseconds, rounded up: a wake-up before the tick is due would
+    // find nothing to do.
+    const std::int64_t wait = std::max<std::int64_t>(*due - now(), 0);
+    wake_.start(static_cast<int>((wait + 999) / 1000));
 }
 
 void MainWindow::showState() {

@@ -6,13 +6,12 @@
 #include <QMainWindow>
 #include <QTimer>
 
-#include <array>
-#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
 
-#include "game/engine.h"
+#include "game/answering.h"
+#include "game/clock.h"
 #include "qt/qt_platform.h"
 
 class QGroupBox;
@@ -32,12 +31,25 @@ public:
     MainWindow(const std::filesystem::path& folder, Sounds& sounds, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    const Engine& engine() const { return *engine_; }
+    const AnsweredEngine& engine() const { return *engine_; }
     BoardView* board() const { return board_; }
     // A game box is open: ticks and typed characters wait.
     bool boxOpen() const { return boxOpen_; }
-    // The real timer that mirrors drop timer n.
-    const QTimer& realTimer(int n) const { return timers_[static_cast<std::size_t>(n - 1)]; }
+    // The real side of drop timer n: the clock's count for it and the one
+    // system timer that wakes the window for the earliest of them.
+    class RealTimer {
+    public:
+        RealTimer(const DropClock& clock, const QTimer& wake, int n) : clock_(clock), wake_(wake), n_(n) {}
+        bool isActive() const { return clock_.runs(n_) && wake_.isActive(); }
+        int interval() const { return static_cast<int>(clock_.period(n_) / 1000); }
+        Qt::TimerType timerType() const { return wake_.timerType(); }
+
+    private:
+        const DropClock& clock_;
+        const QTimer& wake_;
+        int n_;
+    };
+    RealTimer realTimer(int n) const { return {clock_, wake_, n}; }
 
 signals:
     // Quit, the close box or No after a lost game: the program ends.
@@ -56,10 +68,12 @@ private:
     void buildMenus();
     void buildControls();
     void command(MenuCommand command);
+    void fireTimers();
     void tick(int timer);
     void boxShown(bool open);
     void sync();
     void mirrorTimers();
+    void armTimer();
     void showState();
     // Another X client destroyed one of the game's windows.
     void windowDestroyed(WId id);
@@ -67,13 +81,13 @@ private:
     Sounds& sounds_;
     bool soundsLoaded_ = false;
     QtPlatform platform_;
-    std::optional<Engine> engine_;
+    std::optional<AnsweredEngine> engine_;
     BoardView* board_ = nullptr;
     QLabel* score_ = nullptr;   // Label2
     QLabel* best_ = nullptr;    // Label4
     QLabel* holder_ = nullptr;  // Label5
-    std::array<QTimer, kDropTimers> timers_;
-    std::array<std::uint64_t, kDropTimers> mirroredStarts_{};
+    DropClock clock_;
+    QTimer wake_;  // set to the clock's next tick
     bool boxOpen_ = false;
     bool endSignalled_ = false;
     bool framed_ = false;

@@ -7,7 +7,7 @@
 #include <functional>
 #include <random>
 
-#include "game/platform.h"
+#include "game/answering.h"
 
 class QWidget;
 
@@ -15,7 +15,7 @@ namespace quellon {
 
 class Sounds;
 
-class QtPlatform final : public Platform {
+class QtPlatform final : public AnsweringPlatform {
 public:
     // Called before a box shows (true) and after it closes (false).
     using BoxHook = std::function<void(bool open)>;

@@ -6,7 +6,7 @@
 #include <new>
 #include <string>
 
-#include "game/engine.h"
+#include "game/answering.h"
 #include "sim/script.h"
 #include "sim/scripted_platform.h"
 #include "sim/transcript.h"
@@ -75,7 +75,7 @@ private:
 
     std::ostream& out_;
     ScriptedPlatform platform_;
-    Engine engine_;
+    AnsweredEngine engine_;
 };
 
 enum class LineRead { Line, End, TooLong };

@@ -10,7 +10,7 @@
 #include <random>
 #include <string>
 
-#include "game/platform.h"
+#include "game/answering.h"
 
 namespace quellon::sim {
 
@@ -19,7 +19,7 @@ struct NoAnswer {
     std::string what;  // e.g. box "提示"
 };
 
-class ScriptedPlatform final : public Platform {
+class ScriptedPlatform final : public AnsweringPlatform {
 public:
     ScriptedPlatform(const std::filesystem::path& dir, std::uint64_t seed, std::ostream& out, std::ostream& err);
 

@@ -7,8 +7,7 @@
 #include <string>
 #include <tuple>
 
-#include "game/engine.h"
-#include "game/keys.h"
+#include "game/answering.h"
 #include "tests/support/fake_platform.h"
 
 namespace quellon {
@@ -37,20 +36,20 @@ std::vector<int> enabledTimers(const GameState& s) {
 class EngineTest : public ::testing::Test {
 protected:
     FakePlatform platform;
-    Game game{platform};
+    AnsweredEngine game{platform};
 
     void spawnShape(Shape piece) {
         platform.fractions = {(number(piece) - 1 + 0.5) / 7.0, 0.0};  // the next shape, then the T's column 0
-        game.newGame();
+        game.menu(MenuCommand::New);
         // Block the T at once: its landing cells 22, 24 and 34 are occupied.
-        for (int cell : {22, 24, 34}) game.state().board.setMark(cell, Mark::Occupied);
-        ASSERT_EQ(game.dropStep(1), TickOutcome::Locked);
+        for (int cell : {22, 24, 34}) game.editState().board.setMark(cell, Mark::Occupied);
+        ASSERT_EQ(game.tick(1), TickOutcome::Locked);
         // Clear what that piece left, so only the new piece shows. (It never
         // moved, so its lock marked the cell of the unset pieceCell, 0.)
-        Board& board = game.state().board;
+        Board& board = game.editState().board;
         for (int cell : {0, 22, 24, 34}) board.setMark(cell, Mark::Free);
         for (int cell : {11, 12, 13, 23, 22, 24, 34}) board.setColour(cell, Colour::Face);
-        ASSERT_EQ(value(game.state().kind), number(piece));
+        ASSERT_EQ(value(game.editState().kind), number(piece));
     }
 };
 
@@ -58,37 +57,37 @@ TEST_F(EngineTest, TurnThatWouldReachAboveTheBoardIsRefused) {
     // The Z moved left until its anchor cell is in column 1 of row 0: the
     // turn to orientation 11 would paint cells -1 and 0 of anchor 1.
     spawnShape(Shape::Z);
-    keyPress(game, U'4');
-    keyPress(game, U'4');
-    ASSERT_EQ(value(game.state().anchor), 1);
-    const GameState before = game.state();
-    keyPress(game, U'6');
-    const GameState& after = game.state();
+    game.typed(U'4');
+    game.typed(U'4');
+    ASSERT_EQ(value(game.editState().anchor), 1);
+    const GameState before = game.editState();
+    game.typed(U'6');
+    const GameState& after = game.editState();
     EXPECT_EQ(after.turn5, before.turn5);
     EXPECT_EQ(enabledTimers(after), std::vector<int>{10});
     EXPECT_EQ(redCells(after), redCells(before));
     EXPECT_EQ(after.board.strayAccesses(), 0u);
 
     // One row lower the same turn stays on the board and is taken.
-    ASSERT_EQ(game.dropStep(10), TickOutcome::Moved);
-    keyPress(game, U'6');
-    EXPECT_EQ(value(game.state().turn5), 1);
-    EXPECT_EQ(enabledTimers(game.state()), std::vector<int>{11});
+    ASSERT_EQ(game.tick(10), TickOutcome::Moved);
+    game.typed(U'6');
+    EXPECT_EQ(value(game.editState().turn5), 1);
+    EXPECT_EQ(enabledTimers(game.editState()), std::vector<int>{11});
 }
 
 TEST_F(EngineTest, MoveThatWouldReachOutsideTheBoardIsRefused) {
     // Orientation 10's wall test passes at anchor 0 (-1 mod 11 is -1), but
     // the moved piece would have a cell at -1.
     spawnShape(Shape::Z);
-    GameState& s = game.state();
+    GameState& s = game.editState();
     s.anchor = 0;
-    keyPress(game, U'4');
+    game.typed(U'4');
     EXPECT_EQ(value(s.anchor), 0);
     EXPECT_EQ(s.board.strayAccesses(), 0u);
     // One row lower the cell would be 10, on the board: the move is taken.
     s.fallRow = 2;
     s.paintRow = 2;
-    keyPress(game, U'4');
+    game.typed(U'4');
     EXPECT_EQ(value(s.anchor), -1);
 }
 
@@ -110,9 +109,9 @@ protected:
     void spawnTurned() {
         const OrientationCase& c = GetParam();
         spawnShape(c.shape);
-        for (int row = 0; row < 4; ++row) ASSERT_EQ(game.dropStep(*enabledTimer(game.state())), TickOutcome::Moved);
-        for (int turn = 0; turn < 4 && enabledTimer(game.state()) != c.orientation; ++turn) keyPress(game, U'6');
-        ASSERT_EQ(enabledTimer(game.state()), c.orientation);
+        for (int row = 0; row < 4; ++row) ASSERT_EQ(game.tick(*enabledTimer(game.editState())), TickOutcome::Moved);
+        for (int turn = 0; turn < 4 && enabledTimer(game.editState()) != c.orientation; ++turn) game.typed(U'6');
+        ASSERT_EQ(enabledTimer(game.editState()), c.orientation);
     }
 
     // The columns of the four cells where the drop step last drew the piece.
@@ -135,22 +134,22 @@ TEST_P(Orientation, MovesSidewaysToBothWalls) {
         SCOPED_TRACE(step < 0 ? "left" : "right");
         int moves = 0;
         for (int press = 0; press < kColumns + 2; ++press) {
-            const std::int64_t before = value(game.state().anchor);
-            keyPress(game, key);
-            const std::int64_t after = value(game.state().anchor);
+            const std::int64_t before = value(game.editState().anchor);
+            game.typed(key);
+            const std::int64_t after = value(game.editState().anchor);
             if (after == before) continue;
             ASSERT_EQ(after, before + step) << "a key moved the piece by more than a column";
             ++moves;
         }
         // The next drop step draws the piece where it now is.
-        ASSERT_EQ(game.dropStep(c.orientation), TickOutcome::Moved);
+        ASSERT_EQ(game.tick(c.orientation), TickOutcome::Moved);
         const std::vector<int> now = pieceColumns();
         ASSERT_EQ(now.size(), 4u);
         const auto [low, high] = std::minmax_element(now.begin(), now.end());
         EXPECT_EQ(*high - *low + 1, c.width);
         EXPECT_EQ(step < 0 ? *low : *high, wall);
         EXPECT_GT(moves, 0);
-        EXPECT_EQ(enabledTimer(game.state()), c.orientation);
+        EXPECT_EQ(enabledTimer(game.editState()), c.orientation);
     }
 }
 
@@ -159,7 +158,7 @@ TEST_P(Orientation, MovesSidewaysToBothWalls) {
 TEST_P(Orientation, DropStepSweepsToItsLimit) {
     const OrientationCase& c = GetParam();
     ASSERT_NO_FATAL_FAILURE(spawnTurned());
-    GameState& s = game.state();
+    GameState& s = game.editState();
     const std::int64_t end = value(s.anchor) + c.sweep + 11 * value(s.fallRow);
     std::vector<int> piece;
     for (const Number& cell : s.pieceCell) piece.push_back(static_cast<int>(value(cell)));
@@ -169,7 +168,7 @@ TEST_P(Orientation, DropStepSweepsToItsLimit) {
         s.board.setColour(i, Colour::LightGrey);
         stale.push_back(i);
     }
-    ASSERT_EQ(game.dropStep(c.orientation), TickOutcome::Moved);
+    ASSERT_EQ(game.tick(c.orientation), TickOutcome::Moved);
     for (const Number& cell : s.pieceCell) piece.push_back(static_cast<int>(value(cell)));
     for (int i : stale) {
         if (std::find(piece.begin(), piece.end(), i) != piece.end()) continue;  // the piece's cells now
@@ -194,14 +193,14 @@ INSTANTIATE_TEST_SUITE_P(Orientations, Orientation,
 
 TEST_F(EngineTest, Turn7WrapsToZeroAfter32767AndKeepsTheCycle) {
     spawnShape(Shape::J);
-    const std::vector<int> spawnRed = redCells(game.state());
-    for (int i = 0; i < 32767; ++i) keyPress(game, U'6');
-    EXPECT_EQ(game.state().turn7, 32767);
-    EXPECT_EQ(enabledTimers(game.state()), std::vector<int>{19});
-    keyPress(game, U'6');
-    EXPECT_EQ(game.state().turn7, 0);
-    EXPECT_EQ(enabledTimers(game.state()), std::vector<int>{16});
-    EXPECT_EQ(redCells(game.state()), spawnRed);
+    const std::vector<int> spawnRed = redCells(game.editState());
+    for (int i = 0; i < 32767; ++i) game.typed(U'6');
+    EXPECT_EQ(game.editState().turn7, 32767);
+    EXPECT_EQ(enabledTimers(game.editState()), std::vector<int>{19});
+    game.typed(U'6');
+    EXPECT_EQ(game.editState().turn7, 0);
+    EXPECT_EQ(enabledTimers(game.editState()), std::vector<int>{16});
+    EXPECT_EQ(redCells(game.editState()), spawnRed);
 }
 
 TEST_F(EngineTest, OnePassClearsRowsThatAreNotAdjacent) {
@@ -209,7 +208,7 @@ TEST_F(EngineTest, OnePassClearsRowsThatAreNotAdjacent) {
     // row 15 full, row 19 full once the square locks at its left end, and a
     // mark of its own in each row between, to follow them down.
     spawnShape(Shape::Square);
-    GameState& s = game.state();
+    GameState& s = game.editState();
     Board& board = s.board;
     const auto fill = [&](int row, int fromColumn) {
         for (int c = fromColumn; c < kColumns; ++c) {
@@ -226,7 +225,7 @@ TEST_F(EngineTest, OnePassClearsRowsThatAreNotAdjacent) {
     for (int cell : {3, 4, 14, 15}) board.setColour(cell, Colour::Face);  // not at its spawn any more
     platform.log.clear();
 
-    ASSERT_EQ(game.dropStep(4), TickOutcome::Locked);
+    ASSERT_EQ(game.tick(4), TickOutcome::Locked);
 
     EXPECT_EQ(s.score, "20");
     EXPECT_EQ(std::count(platform.log.begin(), platform.log.end(), "sound fire.wav"), 2);
@@ -249,7 +248,7 @@ TEST_F(EngineTest, OnePassClearsRowsThatAreNotAdjacent) {
 // nested event loop would.
 class MeddlingPlatform : public FakePlatform {
 public:
-    Engine* engine = nullptr;
+    AnsweredEngine* engine = nullptr;
     Answer messageBox(const MessageBox& box) override {
         if (engine) {
             engine->typed(U'1');
@@ -264,7 +263,7 @@ public:
 TEST(EngineEvents, NothingReachesTheGameWhileABoxIsOpen) {
     MeddlingPlatform platform;
     platform.fractions = {0.0, 0.5};
-    Engine engine(platform);
+    AnsweredEngine engine(platform);
     engine.menu(MenuCommand::New);
     const GameState before = engine.state();
     platform.engine = &engine;
@@ -279,7 +278,7 @@ TEST(EngineEvents, NothingReachesTheGameWhileABoxIsOpen) {
 
 TEST(EngineEvents, NoEventIsTakenAfterTheProgramEnded) {
     FakePlatform platform;
-    Engine engine(platform);
+    AnsweredEngine engine(platform);
     engine.menu(MenuCommand::New);
     engine.menu(MenuCommand::Quit);
     ASSERT_TRUE(engine.ended());
@@ -294,7 +293,7 @@ TEST(EngineEvents, NoEventIsTakenAfterTheProgramEnded) {
 
 TEST(EngineEvents, TicksOfTimersThatAreNotRunningAreIgnored) {
     FakePlatform platform;
-    Engine engine(platform);
+    AnsweredEngine engine(platform);
     engine.menu(MenuCommand::New);
     for (int n : {0, 2, 5, 19, 20, -1}) EXPECT_EQ(engine.tick(n), TickOutcome::Idle) << n;
     EXPECT_EQ(value(engine.state().fallRow), 1);
@@ -306,7 +305,7 @@ TEST(EngineEvents, TicksOfTimersThatAreNotRunningAreIgnored) {
 TEST(DropTimers, StartsCountWhatRestartsARealTimer) {
     FakePlatform platform;
     platform.fractions = {0.0, 0.0};  // the next piece is a T too
-    Engine engine(platform);
+    AnsweredEngine engine(platform);
     const auto starts = [&](int n) { return engine.state().timer(n).starts(); };
     ASSERT_EQ(starts(1), 0u);
 

@@ -275,6 +275,20 @@ TEST_F(GameFileTest, AFolderThatCannotBeCreatedFailsTheSaveOnly) {
     EXPECT_FALSE(fs::exists(program_ / "game.dat"));
     EXPECT_EQ(get(home_ / "data"), "a file where the folder should be");
 }
+
+// Its reason is one line too, whatever the folders are called.
+TEST_F(GameFileTest, AFolderThatCannotBeCreatedIsNamedOnOneLine) {
+    for (const std::string name : {"a\rb", "a\nb"}) {
+        SCOPED_TRACE(name == "a\rb" ? "CR" : "LF");
+        put(home_ / name, "a file where the folder should be");
+        const gf::Places places{program_ / "game.dat", home_ / name / "quellon" / "game.dat", true};
+        const auto saved = gf::save(places, {10, "x"});
+        EXPECT_FALSE(saved.ok);
+        EXPECT_EQ(saved.error.rfind("cannot create " + (home_ / "a?b" / "quellon").string() + ": ", 0), 0u)
+            << saved.error;
+        EXPECT_EQ(saved.error.find_first_of("\r\n"), std::string::npos) << saved.error;
+    }
+}
 #endif
 
 }  // namespace

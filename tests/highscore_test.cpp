@@ -490,7 +490,9 @@ TEST_F(HighScoreFileTest, WriteThenReadRoundTrips) {
     };
     for (const auto& record : records) {
         SCOPED_TRACE(record.name);
-        fs::remove(file_);  // a higher score left there would be kept
+        // As a copy of the game that found no file: it writes whatever it scored.
+        fs::remove(file_);
+        hs::read(file_);
         const hs::SaveResult saved = hs::write(file_, record);
         ASSERT_TRUE(saved.ok) << saved.error;
         EXPECT_FALSE(saved.kept);
@@ -520,31 +522,42 @@ TEST_F(HighScoreFileTest, RewriteReplacesTheWholeFile) {
     EXPECT_EQ(hex(get(file_)), hex("120,\"" + kZhangSan + "\"\r\n"));
 }
 
-// Another copy of the game may have saved a higher record since this one
-// read the file: the save reads the file again and keeps that record.
-TEST_F(HighScoreFileTest, SaveKeepsAHigherScoreFoundInTheFile) {
+// Another copy of the game may have saved since this one last read or wrote
+// the file: the save reads the file again and keeps a higher record there,
+// and an equal one too, which the other copy reached first. An equal score
+// that this copy read itself is rewritten; a higher one never is.
+TEST_F(HighScoreFileTest, SaveKeepsARecordThatAnotherCopySaved) {
     struct Case {
         const char* what;
         std::string onFile;
+        bool readByThisCopy;  // else another copy saved it after this one found no file
         HighScore record;
         bool kept;
     };
     const std::string gb = "60,\"\xD5\xC5\xC8\xFD\"\r\n";
     const Case cases[] = {
-        {"a game without a record", "30,\"A30\"\r\n", {0, ""}, true},
-        {"one below", "30,\"A30\"\r\n", {29, "b"}, true},
-        {"equal", "30,\"A30\"\r\n", {30, "b"}, false},
-        {"one above", "30,\"A30\"\r\n", {31, "b"}, false},
-        {"leading zeros on file", "0030,\"x\"", {10, "b"}, true},
-        {"a legacy file", gb, {59, "b"}, true},
-        {"a legacy file, beaten", gb, {61, "b"}, false},
-        {"a file that reads as 0", "abc", {0, ""}, false},
-        {"no file", "", {0, "b"}, false},
+        {"a game without a record", "30,\"A30\"\r\n", false, {0, ""}, true},
+        {"one below", "30,\"A30\"\r\n", false, {29, "b"}, true},
+        {"equal", "30,\"A30\"\r\n", false, {30, "b"}, true},
+        {"equal, with the same name", "30,\"A30\"\r\n", false, {30, "A30"}, true},
+        {"one above", "30,\"A30\"\r\n", false, {31, "b"}, false},
+        {"equal, as this copy read it", "30,\"A30\"\r\n", true, {30, "A30"}, false},
+        {"below what this copy read", "30,\"A30\"\r\n", true, {29, "b"}, true},
+        {"leading zeros on file", "0030,\"x\"", false, {10, "b"}, true},
+        {"leading zeros, equal, as this copy read it", "0030,\"x\"", true, {30, "x"}, false},
+        {"a legacy file", gb, false, {59, "b"}, true},
+        {"a legacy file, equal", gb, false, {60, "b"}, true},
+        {"a legacy file, equal, as this copy read it", gb, true, {60, kZhangSan}, false},
+        {"a legacy file, beaten", gb, false, {61, "b"}, false},
+        {"a file that reads as no file", "abc", false, {0, ""}, false},
+        {"no file", "", false, {0, "b"}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove(file_);
+        if (!c.readByThisCopy) hs::read(file_);
         if (!c.onFile.empty()) put(file_, c.onFile);
+        if (c.readByThisCopy) hs::read(file_);
         const hs::SaveResult saved = hs::write(file_, c.record);
         ASSERT_TRUE(saved.ok) << saved.error;
         EXPECT_EQ(saved.kept, c.kept);
@@ -552,6 +565,23 @@ TEST_F(HighScoreFileTest, SaveKeepsAHigherScoreFoundInTheFile) {
         EXPECT_EQ(get(file_), c.kept ? c.onFile : hs::format(c.record));
         EXPECT_EQ(listing(), std::set<std::string>{"game.dat"});
     }
+}
+
+// What this copy wrote counts as what it last saw: after its own save, an
+// equal score of its own rewrites the file, and one that another copy saved
+// over it is kept.
+TEST_F(HighScoreFileTest, ItsOwnSaveIsWhatACopyLastSaw) {
+    hs::read(file_);
+    ASSERT_TRUE(hs::write(file_, {20, kZhangSan}).ok);
+    const hs::SaveResult again = hs::write(file_, {20, kZhangSan});
+    ASSERT_TRUE(again.ok) << again.error;
+    EXPECT_FALSE(again.kept);
+
+    put(file_, "20,\"other\"\r\n");
+    const hs::SaveResult over = hs::write(file_, {20, kZhangSan});
+    ASSERT_TRUE(over.ok) << over.error;
+    EXPECT_TRUE(over.kept);
+    EXPECT_EQ(get(file_), "20,\"other\"\r\n");
 }
 
 // A legacy file that cannot be decoded for want of a converter is no bad
@@ -700,6 +730,29 @@ TEST_F(HighScoreFileTest, ReadOnlyFolderFailsAndKeepsTheOldFile) {
     fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::add);
     EXPECT_EQ(get(file_), "77,\"old\"\r\n");
     EXPECT_EQ(listing(), std::set<std::string>{"game.dat"});
+}
+
+// The reason a save failed is one line on standard error, whatever the
+// folder is called: each CR and LF in its name shows as '?'.
+TEST_F(HighScoreFileTest, ErrorLineStaysOneLineWhateverTheFolderIsCalled) {
+    const struct {
+        const char* what;
+        std::string name;
+        std::string shown;
+    } cases[] = {
+        {"LF", "a\nb", "a?b"},
+        {"CR", "a\rb", "a?b"},
+        {"CR LF at the end", "ab\r\n", "ab??"},
+        {"a lone CR", "\r", "?"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // game.dat is a folder there, so the save fails and names it.
+        fs::create_directories(folder_ / c.name / "game.dat");
+        const hs::SaveResult saved = hs::write(folder_ / c.name / "game.dat", {10, "x"});
+        EXPECT_FALSE(saved.ok);
+        EXPECT_EQ(saved.error, "cannot write " + (folder_ / c.shown / "game.dat").string() + ": Is a directory");
+    }
 }
 
 // ---------------------------------------------------------------- links

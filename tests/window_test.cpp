@@ -244,7 +244,25 @@ private slots:
         QCOMPARE(family, QStringLiteral("Quellon Song"));
         QCOMPARE(QFontInfo(child<QLabel>("Label4")->font()).family(), family);
         QCOMPARE(child<QLabel>("Label2")->alignment(), Qt::AlignCenter);
-        QCOMPARE(child<QLabel>("Label2")->frameShape(), QFrame::Box);
+        // The score's box: one line of the text's colour all round, and none
+        // just inside it.
+        const QImage shot = window->board()->grab().toImage();
+        const QRect box = child<QLabel>("Label2")->geometry();
+        const QRgb ink = board->palette().color(QPalette::WindowText).rgb();
+        for (int x = box.left(); x <= box.right(); ++x) {
+            QVERIFY2(shot.pixel(x, box.top()) == ink && shot.pixel(x, box.bottom()) == ink,
+                     qPrintable(QString::number(x)));
+            if (x > box.left() && x < box.right())
+                QVERIFY2(shot.pixel(x, box.top() + 1) != ink && shot.pixel(x, box.bottom() - 1) != ink,
+                         qPrintable(QString::number(x)));
+        }
+        for (int y = box.top(); y <= box.bottom(); ++y) {
+            QVERIFY2(shot.pixel(box.left(), y) == ink && shot.pixel(box.right(), y) == ink,
+                     qPrintable(QString::number(y)));
+            if (y > box.top() && y < box.bottom())
+                QVERIFY2(shot.pixel(box.left() + 1, y) != ink && shot.pixel(box.right() - 1, y) != ink,
+                         qPrintable(QString::number(y)));
+        }
     }
 
     // Each frame is one etched rectangle over its whole area, its top line at

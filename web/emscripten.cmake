@@ -35,3 +35,7 @@ function(quellon_copy_file source destination outputs)
     DEPENDS ${source} VERBATIM)
   set(${outputs} ${${outputs}} ${destination} PARENT_SCOPE)
 endfunction()
+# Debian 12's emscripten keeps coroutines in <experimental/coroutine>, which
+# its clang calls deprecated at every co_await; the engine uses them as a
+# newer library would (game/procedure.h).
+add_compile_options(-Wno-deprecated-experimental-coroutine)

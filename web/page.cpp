@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "game/engine.h"
+#include "game/answering.h"
 #include "game/seed.h"
 #include "highscore/format.h"
 
@@ -90,7 +90,7 @@ const BrowserDecoder decoder;
 
 HighScore parseStored(int stored) { return stored < 0 ? HighScore{} : highscore::parse(takePending(stored), decoder); }
 
-class PagePlatform final : public Platform {
+class PagePlatform final : public AnsweringPlatform {
 public:
     explicit PagePlatform(std::uint64_t seed) : generator_(seed) {}
 
@@ -111,17 +111,22 @@ public:
 
     double randomFraction() override { return fractionFrom(generator_()); }
 
-    HighScore loadHighScore() override { return parseStored(page_read()); }
+    HighScore loadHighScore() override {
+        seen_ = parseStored(page_read());
+        return seen_;
+    }
 
-    // Another tab may have saved a higher record since this one read the
-    // file: then that record stays. The read, the comparison and the write
-    // happen under one lock, which no box ever waits inside.
+    // Another tab may have saved a record at least as high since this one
+    // read the file: then that record stays. The read, the comparison and the
+    // write happen under one lock, which no box ever waits inside.
     SaveOutcome saveHighScore(const HighScore& record) override {
         const HighScore stored = parseStored(page_save_begin());
         const std::string line = highscore::format(record);
-        const bool keep = stored.score > record.score;
+        const bool keep = highscore::fileKeepsItsRecord(stored, seen_, record);
         if (!page_save_end(line.data(), length(line), keep)) return SaveOutcome::Failed;
-        return keep ? SaveOutcome::Kept : SaveOutcome::Written;
+        if (keep) return SaveOutcome::Kept;
+        seen_ = highscore::parse(line, decoder);
+        return SaveOutcome::Written;
     }
 
     void windowRebuilt() override { page_rebuilt(); }
@@ -129,10 +134,11 @@ public:
 
 private:
     std::mt19937_64 generator_;
+    HighScore seen_;  // what this tab last read or wrote
 };
 
 std::optional<PagePlatform> platform;
-std::optional<Engine> engine;
+std::optional<AnsweredEngine> engine;
 
 // What the page draws: the 220 visible cells, then the 12 preview cells, one
 // colour each (0 face, 1 red, 2 light grey).
@@ -152,7 +158,10 @@ EMSCRIPTEN_KEEPALIVE int quellon_start(const char* seedText, std::uint32_t rando
     return fixed || *seedText == '\0';
 }
 
-EMSCRIPTEN_KEEPALIVE void quellon_menu(int command) { engine->menu(static_cast<MenuCommand>(command)); }
+// A number that is no command (a page out of step with the engine) does nothing.
+EMSCRIPTEN_KEEPALIVE void quellon_menu(int command) {
+    if (const std::optional<MenuCommand> c = form::menuCommand(command)) engine->menu(*c);
+}
 EMSCRIPTEN_KEEPALIVE void quellon_typed(std::uint32_t character) { engine->typed(character); }
 // 0 idle, 1 moved, 2 locked.
 EMSCRIPTEN_KEEPALIVE int quellon_tick(int timer) { return static_cast<int>(engine->tick(timer)); }
@@ -180,6 +189,8 @@ EMSCRIPTEN_KEEPALIVE int quellon_timer_interval(int n) {
     const DropTimer& t = engine->state().timer(n);
     return t.enabled() ? t.interval() : 0;
 }
-EMSCRIPTEN_KEEPALIVE double quellon_timer_starts(int n) { return static_cast<double>(engine->state().timer(n).starts()); }
+EMSCRIPTEN_KEEPALIVE double quellon_timer_starts(int n) {
+    return static_cast<double>(engine->state().timer(n).starts());
+}
 
 }  // extern "C"

@@ -7,9 +7,11 @@
 #include <cstdio>
 #include <cwchar>
 #include <initializer_list>
+#include <span>
 #include <string>
+#include <vector>
 
-#include "win32/layout.h"
+#include "game/form.h"
 #include "win32/resource.h"
 #include "win32/text.h"
 #include "win32/trace.h"
@@ -24,32 +26,58 @@ constexpr DWORD kExStyle = 0;
 #define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
 #endif
 
-enum MenuId : UINT {
-    kNew = 1001,
-    kLevel1,
-    kLevel2,
-    kLevel3,
-    kLevel4,
-    kQuit,
-    kAbout,
-    kKey,
-};
+// A menu entry's id is the number of its command after this one.
+constexpr UINT kFirstMenuId = 1001;
+
+constexpr UINT menuId(MenuCommand c) { return kFirstMenuId + static_cast<UINT>(c); }
 
 std::optional<MenuCommand> commandFor(UINT id) {
-    switch (id) {
-        case kNew: return MenuCommand::New;
-        case kLevel1: return MenuCommand::Level1;
-        case kLevel2: return MenuCommand::Level2;
-        case kLevel3: return MenuCommand::Level3;
-        case kLevel4: return MenuCommand::Level4;
-        case kQuit: return MenuCommand::Quit;
-        case kAbout: return MenuCommand::About;
-        case kKey: return MenuCommand::Key;
-        default: return std::nullopt;
+    const std::optional<MenuCommand> c = form::menuCommand(static_cast<int>(id) - static_cast<int>(kFirstMenuId));
+    // The close box comes as WM_CLOSE, never as a menu entry.
+    if (c == MenuCommand::Close) return std::nullopt;
+    return c;
+}
+
+WORD virtualKey(form::Shortcut key) {
+    switch (key) {
+        case form::Shortcut::F2: return VK_F2;
+        case form::Shortcut::F3: return VK_F3;
+        case form::Shortcut::None: break;
+    }
+    return 0;
+}
+
+// The menus' shortcuts, for the accelerator table.
+void addShortcuts(std::span<const form::MenuItem> items, std::vector<ACCEL>& keys) {
+    for (const form::MenuItem& entry : items) {
+        if (entry.kind == form::MenuItem::Kind::Submenu) addShortcuts(entry.items, keys);
+        if (entry.kind == form::MenuItem::Kind::Command && entry.shortcut != form::Shortcut::None) {
+            keys.push_back({FVIRTKEY, virtualKey(entry.shortcut), static_cast<WORD>(menuId(entry.command))});
+        }
     }
 }
 
-// Microseconds of the steady clock, the unit of the drop schedule.
+HMENU makeMenu(HMENU menu, std::span<const form::MenuItem> items) {
+    for (const form::MenuItem& entry : items) {
+        std::wstring caption = wide(entry.caption);
+        switch (entry.kind) {
+            case form::MenuItem::Kind::Separator: AppendMenuW(menu, MF_SEPARATOR, 0, nullptr); break;
+            case form::MenuItem::Kind::Submenu:
+                AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(makeMenu(CreatePopupMenu(), entry.items)),
+                            caption.c_str());
+                break;
+            case form::MenuItem::Kind::Command:
+                if (entry.shortcut != form::Shortcut::None) caption += L"\t" + wide(form::shortcutName(entry.shortcut));
+                AppendMenuW(menu, MF_STRING, menuId(entry.command), caption.c_str());
+                break;
+        }
+    }
+    return menu;
+}
+
+COLORREF colourRef(std::uint32_t rgb) { return RGB((rgb >> 16) & 0xff, (rgb >> 8) & 0xff, rgb & 0xff); }
+
+// Microseconds of the steady clock, the unit of the drop clock.
 std::int64_t now() {
     return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
@@ -57,8 +85,8 @@ std::int64_t now() {
 
 COLORREF colourOf(Colour colour) {
     switch (colour) {
-        case Colour::Red: return RGB(255, 0, 0);
-        case Colour::LightGrey: return RGB(192, 192, 192);
+        case Colour::Red: return colourRef(form::kRed);
+        case Colour::LightGrey: return colourRef(form::kLightGrey);
         case Colour::Face: break;
     }
     return GetSysColor(COLOR_BTNFACE);
@@ -106,11 +134,12 @@ MainWindow::MainWindow(HINSTANCE instance, const std::wstring& folder)
     wc.lpszClassName = kClassName;
     if (!RegisterClassExW(&wc)) return;
 
-    const ACCEL keys[] = {{FVIRTKEY, VK_F2, kNew}, {FVIRTKEY, VK_F3, kQuit}};
-    accelerators_ = CreateAcceleratorTableW(const_cast<ACCEL*>(keys), 2);
+    std::vector<ACCEL> keys;
+    addShortcuts(form::kMenuBar, keys);
+    accelerators_ = CreateAcceleratorTableW(keys.data(), static_cast<int>(keys.size()));
 
-    CreateWindowExW(kExStyle, kClassName, L"Quellon", kStyle, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                    CW_USEDEFAULT, nullptr, nullptr, instance, this);
+    CreateWindowExW(kExStyle, kClassName, wide(form::kTitle).c_str(), kStyle, CW_USEDEFAULT, CW_USEDEFAULT,
+                    CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance, this);
     if (hwnd_ == nullptr) return;
     platform_.setOwner(hwnd_);
     buildMenus();
@@ -130,36 +159,18 @@ MainWindow::~MainWindow() {
     if (embeddedFont_ != nullptr) RemoveFontMemResourceEx(embeddedFont_);
 }
 
-int MainWindow::px(int twips) const { return MulDiv(twips, static_cast<int>(dpi_), kTwipsPerInch); }
+int MainWindow::px(int twips) const { return MulDiv(twips, static_cast<int>(dpi_), form::kTwipsPerInch); }
 
-void MainWindow::buildMenus() {
-    const HMENU speed = CreatePopupMenu();
-    AppendMenuW(speed, MF_STRING, kLevel1, L"level1");
-    AppendMenuW(speed, MF_STRING, kLevel2, L"level2");
-    AppendMenuW(speed, MF_STRING, kLevel3, L"level3");
-    AppendMenuW(speed, MF_STRING, kLevel4, L"level4");
-    const HMENU game = CreatePopupMenu();
-    AppendMenuW(game, MF_STRING, kNew, L"New\tF2");
-    AppendMenuW(game, MF_POPUP, reinterpret_cast<UINT_PTR>(speed), L"Speed");
-    AppendMenuW(game, MF_SEPARATOR, 0, nullptr);
-    AppendMenuW(game, MF_STRING, kQuit, L"Quit\tF3");
-    const HMENU help = CreatePopupMenu();
-    AppendMenuW(help, MF_STRING, kAbout, L"About");
-    AppendMenuW(help, MF_STRING, kKey, L"Key");
-    const HMENU bar = CreateMenu();
-    AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(game), L"Game");
-    AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(help), L"Help");
-    SetMenu(hwnd_, bar);
-}
+void MainWindow::buildMenus() { SetMenu(hwnd_, makeMenu(CreateMenu(), form::kMenuBar)); }
 
 // The design position, scaled for the monitor, moved as little as needed
 // to keep the whole window on that monitor's work area.
 void MainWindow::placeOnScreen() {
-    RECT frame{0, 0, px(kClientWidth), px(kClientHeight)};
+    RECT frame{0, 0, px(form::kClientWidth), px(form::kClientHeight)};
     AdjustWindowRectExForDpi(&frame, kStyle, TRUE, kExStyle, dpi_);
     const int width = frame.right - frame.left;
     const int height = frame.bottom - frame.top;
-    RECT at{px(kWindowLeft), px(kWindowTop), px(kWindowLeft) + width, px(kWindowTop) + height};
+    RECT at{px(form::kWindowLeft), px(form::kWindowTop), px(form::kWindowLeft) + width, px(form::kWindowTop) + height};
     MONITORINFO monitor{};
     monitor.cbSize = sizeof monitor;
     if (GetMonitorInfoW(MonitorFromRect(&at, MONITOR_DEFAULTTONEAREST), &monitor)) {
@@ -197,9 +208,9 @@ void MainWindow::makeFonts() {
     for (HFONT font : {labelFont_, nameFont_, scoreFont_}) {
         if (font != nullptr) DeleteObject(font);
     }
-    labelFont_ = make(900, songFace_);
-    nameFont_ = make(900, nameFace_);
-    scoreFont_ = make(1425, songFace_);
+    labelFont_ = make(form::kLabelPoints, songFace_);
+    nameFont_ = make(form::kLabelPoints, nameFace_);
+    scoreFont_ = make(form::kScorePoints, songFace_);
     if (trace::enabled()) {
         // The face that Windows actually gives for the labels.
         const HDC screen = GetDC(nullptr);
@@ -262,7 +273,7 @@ void MainWindow::fireTimers() {
     // Every tick that is due, one at a time, each handled to its end; a
     // bound keeps the messages flowing whatever the timers do.
     for (int i = 0; i < 64 && hwnd_ != nullptr && !boxOpen_ && !engine_->ended(); ++i) {
-        const std::optional<int> timer = schedule_.takeDue(now());
+        const std::optional<int> timer = clock_.takeDue(now());
         if (!timer) break;
         const TickOutcome outcome = engine_->tick(*timer);
         if (trace::enabled()) {
@@ -314,7 +325,7 @@ void MainWindow::boxShown(bool open) {
     boxOpen_ = open;
     if (open) {
         // The piece stands still under the box; the screen shows where it is.
-        schedule_.mirror(engine_->state(), false, now());
+        clock_.mirror(engine_->state(), false, now());
         armTimer();
         InvalidateRect(hwnd_, nullptr, FALSE);
         UpdateWindow(hwnd_);
@@ -323,17 +334,17 @@ void MainWindow::boxShown(bool open) {
 
 void MainWindow::sync() {
     if (engine_->ended()) {
-        schedule_.mirror(engine_->state(), false, now());
+        clock_.mirror(engine_->state(), false, now());
         if (hwnd_ != nullptr) DestroyWindow(hwnd_);
         return;
     }
-    schedule_.mirror(engine_->state(), !boxOpen_, now());
+    clock_.mirror(engine_->state(), !boxOpen_, now());
     armTimer();
     InvalidateRect(hwnd_, nullptr, FALSE);
 }
 
 void MainWindow::armTimer() {
-    const std::optional<std::int64_t> due = schedule_.next();
+    const std::optional<std::int64_t> due = clock_.next();
     if (!due) {
         CancelWaitableTimer(waitable_);
         return;
@@ -348,7 +359,7 @@ void MainWindow::paint(HDC dc) const {
     const GameState& s = engine_->state();
     const HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
     const int line = std::max(1, MulDiv(1, static_cast<int>(dpi_), 96));
-    const auto box = [&](const Twips& t) {
+    const auto box = [&](const form::Twips& t) {
         return RECT{px(t.left), px(t.top), px(t.left + t.width), px(t.top + t.height)};
     };
     const auto fill = [&](const RECT& r, COLORREF colour) {
@@ -361,44 +372,46 @@ void MainWindow::paint(HDC dc) const {
     fill(client, GetSysColor(COLOR_BTNFACE));
 
     // A cell with a one-pixel border; a neighbour's border covers the shared line.
-    const auto cell = [&](const Twips& t, Colour colour) {
+    const auto cell = [&](const form::Twips& t, Colour colour) {
         const RECT outer = box(t);
         FillRect(dc, &outer, black);
         const RECT inner{outer.left + line, outer.top + line, outer.right - line, outer.bottom - line};
         fill(inner, colourOf(colour));
     };
-    for (int i = 0; i < kColumns * kVisibleRows; ++i) cell(boardCell(i), s.board.colour(i));
-    for (int i = 0; i < kPreviewCells; ++i) cell(previewCell(i), s.preview[static_cast<std::size_t>(i)]);
+    for (int i = 0; i < kColumns * kVisibleRows; ++i) cell(form::boardCell(i), s.board.colour(i));
+    for (int i = 0; i < kPreviewCells; ++i) cell(form::previewCell(i), s.preview[static_cast<std::size_t>(i)]);
 
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
     const HGDIOBJ oldFont = SelectObject(dc, labelFont_);
     constexpr UINT kCentred = DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX;  // a name is never markup
     // A frame in the group box look: an etched line, its caption breaking it.
-    const auto frame = [&](const Twips& t, const wchar_t* caption, const std::string& text, HFONT textFont) {
-        RECT outer = box(t);
+    const auto frame = [&](const form::Frame& f, const std::string& text, HFONT textFont) {
+        RECT outer = box(f.where);
+        const std::wstring caption = wide(f.caption);
         TEXTMETRICW metrics{};
         GetTextMetricsW(dc, &metrics);
         RECT edge = outer;
         edge.top += metrics.tmHeight / 2;
         DrawEdge(dc, &edge, EDGE_ETCHED, BF_RECT);
         SIZE extent{};
-        GetTextExtentPoint32W(dc, caption, static_cast<int>(wcslen(caption)), &extent);
-        const RECT label{outer.left + px(120) - 2, outer.top, outer.left + px(120) + extent.cx + 2,
-                         outer.top + metrics.tmHeight};
+        GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &extent);
+        const int left = outer.left + px(form::kFrameCaptionLeft);
+        const RECT label{left - 2, outer.top, left + extent.cx + 2, outer.top + metrics.tmHeight};
         fill(label, GetSysColor(COLOR_BTNFACE));
-        TextOutW(dc, outer.left + px(120), outer.top, caption, static_cast<int>(wcslen(caption)));
+        TextOutW(dc, left, outer.top, caption.c_str(), static_cast<int>(caption.size()));
         const std::wstring shown = wide(text);
         SelectObject(dc, textFont);
-        RECT inside{outer.left + px(kInFrame.left), outer.top + px(kInFrame.top),
-                    outer.left + px(kInFrame.left + kInFrame.width), outer.top + px(kInFrame.top + kInFrame.height)};
+        RECT inside{outer.left + px(form::kInFrame.left), outer.top + px(form::kInFrame.top),
+                    outer.left + px(form::kInFrame.left + form::kInFrame.width),
+                    outer.top + px(form::kInFrame.top + form::kInFrame.height)};
         DrawTextW(dc, shown.c_str(), static_cast<int>(shown.size()), &inside, kCentred);
         SelectObject(dc, labelFont_);
     };
-    frame(kBestFrame, L"最高分", s.best, labelFont_);
-    frame(kHolderFrame, L"姓名", s.holder, nameFont_);
+    frame(form::kBestFrame, s.best, labelFont_);
+    frame(form::kHolderFrame, s.holder, nameFont_);
 
-    RECT score = box(kScore);
+    RECT score = box(form::kScore);
     FrameRect(dc, &score, black);
     SelectObject(dc, scoreFont_);
     const std::wstring shown = wide(s.score);
@@ -471,7 +484,7 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
             // The client area keeps its design size even on a screen too
             // small for the whole window.
             if (hwnd_ == nullptr) break;
-            RECT frame{0, 0, px(kClientWidth), px(kClientHeight)};
+            RECT frame{0, 0, px(form::kClientWidth), px(form::kClientHeight)};
             AdjustWindowRectExForDpi(&frame, kStyle, TRUE, kExStyle, dpi_);
             auto* limits = reinterpret_cast<MINMAXINFO*>(lParam);
             limits->ptMaxTrackSize.x = std::max<LONG>(limits->ptMaxTrackSize.x, frame.right - frame.left);

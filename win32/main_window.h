@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "game/engine.h"
-#include "win32/drop_timers.h"
+#include "game/answering.h"
+#include "game/clock.h"
 #include "win32/win32_platform.h"
 
 namespace quellon::win32 {
@@ -48,11 +48,11 @@ private:
 
     HINSTANCE instance_;
     Win32Platform platform_;
-    std::optional<Engine> engine_;
+    std::optional<AnsweredEngine> engine_;
     HWND hwnd_ = nullptr;
     HACCEL accelerators_ = nullptr;
     HANDLE waitable_ = nullptr;
-    DropSchedule schedule_;
+    DropClock clock_;
     UINT dpi_ = 96;
     std::wstring songFace_;
     std::wstring nameFace_;

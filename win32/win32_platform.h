@@ -10,11 +10,11 @@
 #include <random>
 #include <string>
 
-#include "game/platform.h"
+#include "game/answering.h"
 
 namespace quellon::win32 {
 
-class Win32Platform final : public Platform {
+class Win32Platform final : public AnsweringPlatform {
 public:
     // Called before a box shows (true) and after it closes (false).
     using BoxHook = std::function<void(bool open)>;

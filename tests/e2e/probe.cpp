@@ -12,8 +12,10 @@
 // quellon-probe --lines SCALE WINDOW [PNG]: the window of a game shown at
 // the scale factor SCALE; prints the widths of the board's and the
 // preview's lines, in device pixels, as they cross the middle of every row
-// and column of cells:
+// and column of cells, then those of each side of the two frames (their
+// shadow and light lines) and of the score's box:
 //   line-widths W:N ...   N lines W pixels wide
+//   border-widths W:N ...
 //
 // quellon-probe --ink X Y W H [PNG]: the screen's rectangle W x H at X, Y
 // (a piece of a window manager's title bar); prints how many separate marks
@@ -68,6 +70,27 @@ void runs(const QImage& image, QPoint from, QPoint step, int length, std::map<in
     if (run > 0) ++widths[run];
 }
 
+// The widths of the lines that a scan from outside a border to inside it
+// crosses: runs of one colour that is neither the colour where the scan
+// starts nor the one where it ends.
+void edges(const QImage& image, QPoint from, QPoint step, int length, std::map<int, int>& widths) {
+    const QRgb outside = image.pixel(from);
+    const QRgb inside = image.pixel(from + step * (length - 1));
+    QRgb colour = 0;
+    int run = 0;
+    for (int i = 0; i < length; ++i) {
+        const QRgb c = image.pixel(from + step * i);
+        if (run > 0 && c != colour) {
+            ++widths[run];
+            run = 0;
+        }
+        if (c == outside || c == inside) continue;
+        colour = c;
+        ++run;
+    }
+    if (run > 0) ++widths[run];
+}
+
 int lines(double scale, const QImage& image) {
     const auto at = [scale](double logical) { return static_cast<int>(std::lround(logical * scale)); };
     const int top = image.height() - at(kClientHeight);
@@ -84,6 +107,27 @@ int lines(double scale, const QImage& image) {
         runs(image, {at(192 + kPitch * column + 8), top}, {0, 1}, at(49), widths);
     std::printf("line-widths");
     for (const auto& [width, count] : widths) std::printf(" %d:%d", width, count);
+    std::printf("\n");
+
+    // Each side crossed from 2 px outside to a few pixels in, clear of the
+    // captions and the labels' texts.
+    std::map<int, int> borders;
+    const auto side = [&](int x, int y, int dx, int dy, int length) {
+        edges(image, {at(x), top + at(y)}, {dx, dy},
+              std::abs(at(x + dx * length) - at(x) + at(y + dy * length) - at(y)), borders);
+    };
+    struct Box {
+        int x, y, w, h;
+    };
+    for (const Box& b : {Box{184, 80, 81, 41}, Box{184, 128, 81, 41}, Box{184, 288, 73, 25}}) {
+        const int inX = b.w - 10, midY = b.h / 2;
+        side(b.x - 2, b.y + midY, 1, 0, 7);
+        side(b.x + b.w + 1, b.y + midY, -1, 0, 7);
+        side(b.x + inX, b.y - 2, 0, 1, b.h == 41 ? 14 : 6);
+        side(b.x + inX, b.y + b.h + 1, 0, -1, 6);
+    }
+    std::printf("border-widths");
+    for (const auto& [width, count] : borders) std::printf(" %d:%d", width, count);
     std::printf("\n");
     return 0;
 }

@@ -2,7 +2,8 @@
 # The window's title bar under a window manager that honours the Motif hints
 # and the fixed size (metacity): the manager itself allows neither minimising
 # nor maximising nor resizing, and the title bar shows one button, the close
-# box, where an ordinary window (xmessage) under the same manager shows three.
+# box, where an ordinary window (xmessage) under the same manager shows three;
+# at scale 1.5 the window is exactly the size that its hints fix.
 # Metacity runs with settings of its own that put every button on the bar.
 #   window_buttons.sh QUELLON QUELLON-PROBE
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
@@ -52,4 +53,14 @@ game_marks=$(marks "$window" game)
 [ "$game_marks" = 1 ] || fail "the window's title bar shows $game_marks buttons at its right end, not the close box alone"
 xdotool key alt+F4
 expect_exit
-echo "ok: under metacity: the window allows neither minimise nor maximise nor resize and shows one button (an ordinary window three)"
+
+# At scale 1.5 the hints count in steps of two device pixels; the manager
+# keeps to them, and the window must still be the size they fix.
+start_game env QT_SCALE_FACTOR=1.5
+wait_for "$patience" allowed "$window" || fail "metacity set no allowed actions on the window at scale 1.5"
+size=$(xwininfo -id "$window" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w " by " h }')
+fixed=$(xprop -id "$window" WM_NORMAL_HINTS | sed -n 's/.*minimum size: //p')
+[ "$size" = "$fixed" ] || fail "at scale 1.5 the window is $size, its fixed size $fixed"
+xdotool key alt+F4
+expect_exit
+echo "ok: under metacity: the window allows neither minimise nor maximise nor resize and shows one button (an ordinary window three); at scale 1.5 it is $size, its fixed size"

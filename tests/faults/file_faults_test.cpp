@@ -111,6 +111,8 @@ protected:
 
     void TearDown() override {
         std::error_code ec;
+        // A case may have mounted a file over game.dat; the folder cannot go while it stays.
+        ::umount2((root_ / "game" / "game.dat").c_str(), MNT_DETACH);
         fs::permissions(root_ / "game", fs::perms::owner_all, fs::perm_options::add, ec);
         fs::remove_all(root_, ec);
     }
@@ -273,6 +275,14 @@ const std::vector<FileCase>& fileCases() {
          "\"0\"", "\"\"", std::nullopt, "Too many levels"},
         {"a FIFO", [](auto& d) { return ::mkfifo((d / "game.dat").c_str(), 0644) == 0; }, "\"0\"", "\"\"", std::nullopt,
          "not a regular file"},
+        // A file mounted over game.dat cannot be renamed over: the rename fails.
+        {"a bind mount",
+         [](auto& d) {
+             put(d / "mounted", "5,\"old\"\r\n");
+             put(d / "game.dat", "");
+             return ::mount((d / "mounted").c_str(), (d / "game.dat").c_str(), nullptr, MS_BIND, nullptr) == 0;
+         },
+         "\"5\"", "\"old\"", std::nullopt, "Device or resource busy"},
         {"a link to a zero device",
          [](auto& d) { return device(d / "zero", 5) && (fs::create_symlink("zero", d / "game.dat"), true); }, "\"0\"",
          "\"\"", std::nullopt, "not a regular file"},

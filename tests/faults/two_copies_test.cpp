@@ -157,6 +157,41 @@ TEST_F(TwoCopies, NeitherLosesTheRecordTheOtherSaved) {
     EXPECT_EQ(lost, 0);
 }
 
+// Copy A has read the file (no record yet) when copy B saves a record of 10.
+// A then reaches 10 too and asks for a name, as its best is still 0; but an
+// equal score beats no record, so B's stays, who reached 10 first. A copy
+// that read B's record and ties it writes as always.
+TEST_F(TwoCopies, AnEqualScoreLeavesTheRecordOfWhoeverReachedItFirst) {
+    const std::string jia = "\xE7\x94\xB2", yi = "\xE4\xB9\x99";  // 甲 and 乙 in UTF-8
+    const std::string kJia = "10,\"" + jia + "\"\r\n";
+    PipedSim a(dir_, scratch_, "a");
+    ASSERT_TRUE(a.started());
+    a.send("show\n");
+    ASSERT_TRUE(a.waitFor("\nturns ")) << "copy A did not load";
+
+    qt::writeFile(scratch_ / "jia.script", qt::recordGame(jia));
+    fs::create_directory(scratch_ / "b");
+    const qt::SimResult b = qt::runSim(dir_, scratch_ / "jia.script", scratch_ / "b");
+    ASSERT_EQ(b.status, 0) << b.err;
+    ASSERT_EQ(qt::readFile(dir_ / "game.dat"), kJia);
+
+    a.send(qt::recordGame(yi));
+    const qt::SimResult late = a.result();
+    ASSERT_EQ(late.status, 0) << late.err;
+    EXPECT_NE(late.out.find("\ninput \""), std::string::npos) << "copy A asked for no name";
+    EXPECT_NE(late.out.find("\nsave kept\n"), std::string::npos) << late.out.substr(late.out.size() - 300);
+    EXPECT_EQ(qt::readFile(dir_ / "game.dat"), kJia);
+
+    // A copy that starts now reads 甲's 10: its 10 is no record, and it
+    // rewrites the file as a single copy does.
+    fs::create_directory(scratch_ / "c");
+    const qt::SimResult tie = qt::runSim(dir_, scratch_ / "jia.script", scratch_ / "c");
+    ASSERT_EQ(tie.status, 0) << tie.err;
+    EXPECT_EQ(tie.out.find("\ninput \""), std::string::npos) << "a tie asked for a name";
+    EXPECT_NE(tie.out.find("\nsave \"10,\\\"" + jia + "\\\"\\r\\n\"\n"), std::string::npos) << tie.out;
+    EXPECT_EQ(qt::readFile(dir_ / "game.dat"), kJia);
+}
+
 // A PID below `below` that no process here has, or 0.
 pid_t freePid(long below) {
     for (long pid = below - 1; pid > 1000; --pid) {

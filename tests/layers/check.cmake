@@ -23,7 +23,9 @@ set(standard_headers
   numbers numeric optional ostream queue random ranges ratio regex scoped_allocator semaphore set
   shared_mutex source_location span sstream stack stdexcept stop_token streambuf string string_view
   syncstream system_error thread tuple type_traits typeindex typeinfo unordered_map unordered_set
-  utility valarray variant vector version)
+  utility valarray variant vector version
+  # The coroutines of an older libc++, which the web build has.
+  experimental/coroutine)
 
 if(NOT ROOT)
   message(FATAL_ERROR "usage: cmake -DROOT=<source folder> -P check.cmake")

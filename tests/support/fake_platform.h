@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "game/platform.h"
+#include "game/answering.h"
 
 namespace quellon::test {
 
-class FakePlatform : public Platform {
+class FakePlatform : public AnsweringPlatform {
 public:
     explicit FakePlatform(std::uint64_t seed = 1) : generator_(seed) {}
 

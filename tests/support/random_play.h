@@ -22,7 +22,7 @@ public:
     }
 
     FakePlatform& platform() { return platform_; }
-    const Engine& engine() const { return *engine_; }
+    const AnsweredEngine& engine() const { return *engine_; }
     std::uint64_t programs() const { return programs_; }
 
     // One random event; a program that ended is started again.
@@ -67,7 +67,7 @@ private:
     std::uint32_t pick(std::uint32_t n) { return static_cast<std::uint32_t>(rng_() % n); }
 
     void restartProgram() {
-        engine_ = std::make_unique<Engine>(platform_);
+        engine_ = std::make_unique<AnsweredEngine>(platform_);
         ++programs_;
     }
 
@@ -87,7 +87,7 @@ private:
 
     std::mt19937_64 rng_;
     FakePlatform platform_;
-    std::unique_ptr<Engine> engine_;
+    std::unique_ptr<AnsweredEngine> engine_;
     std::uint64_t programs_ = 0;
     bool restless_ = false;
 };

@@ -335,6 +335,27 @@ const tests = {
     });
   },
 
+  // A tab that reaches the score that another tab saved after it loaded
+  // asks for a name, but the record stays with whoever reached it first.
+  async tie() {
+    await withBrowser(async ({ browser, url }) => {
+      const other = await openGame(browser, url);
+      const saver = await openGame(browser, url, `seed=${recordSeed}`);
+      await saver.bringToFront();
+      await playPlan(saver, recordPlan);
+      await waitFor("the name box", () => dialog(saver), 20000);
+      await store(other, "10,\"first\"\r\n");
+      await saver.keyboard.type("late");
+      await saver.keyboard.press("Enter");
+      await waitFor("the lose question", async () => (await dialog(saver))?.title === "Question");
+      equal((await stored(saver))?.toString(), "10,\"first\"\r\n", "the first record after the tying save");
+      await saver.keyboard.press("y");
+      await waitFor("the restart", async () => !(await dialog(saver)));
+      equal([await caption(saver, "Label4"), await caption(saver, "Label5")], ["10", "first"], "the record after the restart");
+      equal([...saver.errors, ...other.errors], [], "page errors");
+    });
+  },
+
   // Files of every kind, loaded into the page, read as the desktop reads
   // them; one too big for a game.dat leaves the record alone.
   async files() {

@@ -44,24 +44,33 @@ protected:
     fs::path file_;
 };
 
+// A record that another copy saved since this one read the file stays when
+// it is higher, and when it is equal, as it was reached first; what this
+// copy read itself it rewrites at an equal score.
 TEST_F(WindowsStoreTest, AHigherScoreOnDiskIsKept) {
     struct Case {
         const char* what;
         std::string before;
+        bool readByThisCopy;  // else another copy saved it after this one found no file
         HighScore record;
         bool kept;
         std::string after;
     };
     const Case cases[] = {
-        {"higher on disk", "90,\"other\"\r\n", {50, "me"}, true, "90,\"other\"\r\n"},
-        {"equal on disk", "50,\"other\"\r\n", {50, "me"}, false, "50,\"me\"\r\n"},
-        {"lower on disk", "10,\"other\"\r\n", {50, "me"}, false, "50,\"me\"\r\n"},
-        {"no score on disk", "x,\"other\"\r\n", {0, "me"}, false, "0,\"me\"\r\n"},
-        {"legacy file, higher", "90,\"\xD5\xC5\"\r\n", {50, "me"}, true, "90,\"\xD5\xC5\"\r\n"},
+        {"higher on disk", "90,\"other\"\r\n", false, {50, "me"}, true, "90,\"other\"\r\n"},
+        {"equal on disk", "50,\"other\"\r\n", false, {50, "me"}, true, "50,\"other\"\r\n"},
+        {"equal on disk, as this copy read it", "50,\"other\"\r\n", true, {50, "me"}, false, "50,\"me\"\r\n"},
+        {"lower on disk", "10,\"other\"\r\n", false, {50, "me"}, false, "50,\"me\"\r\n"},
+        {"no score on disk", "x,\"other\"\r\n", false, {0, "me"}, true, "x,\"other\"\r\n"},
+        {"no score on disk, as this copy read it", "x,\"other\"\r\n", true, {0, "me"}, false, "0,\"me\"\r\n"},
+        {"legacy file, higher", "90,\"\xD5\xC5\"\r\n", false, {50, "me"}, true, "90,\"\xD5\xC5\"\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        fs::remove(file_);
+        if (!c.readByThisCopy) hs::read(file_);
         ASSERT_TRUE(quellon::testing::writeFile(file_, c.before));
+        if (c.readByThisCopy) hs::read(file_);
         const hs::SaveResult saved = hs::write(file_, c.record);
         EXPECT_TRUE(saved.ok) << saved.error;
         EXPECT_EQ(saved.kept, c.kept);

@@ -1,15 +1,10 @@
-#include "win32/drop_timers.h"
+#include "game/clock.h"
 
-namespace quellon::win32 {
-namespace {
+#include <algorithm>
 
-// How far a timer may lag before it stops catching up: a few ticks of the
-// fast drop, so that 1 ms keeps its pace even when a wake-up comes late.
-constexpr std::int64_t kMaxLag = 50'000;
+namespace quellon {
 
-}  // namespace
-
-void DropSchedule::mirror(const GameState& state, bool running, std::int64_t now) {
+void DropClock::mirror(const GameState& state, bool running, std::int64_t now) {
     for (int n = 1; n <= kDropTimers; ++n) {
         const DropTimer& model = state.timer(n);
         Entry& e = entries_[static_cast<std::size_t>(n - 1)];
@@ -17,14 +12,15 @@ void DropSchedule::mirror(const GameState& state, bool running, std::int64_t now
             e.armed = false;
         } else if (!e.armed || e.starts != model.starts()) {
             e.armed = true;
-            e.period = static_cast<std::int64_t>(model.interval()) * 1000;
+            // A period of 0 would be due forever; the engine's shortest is 1 ms.
+            e.period = std::int64_t{std::max(model.interval(), 1)} * 1000;
             e.due = now + e.period;
             e.starts = model.starts();
         }
     }
 }
 
-std::optional<int> DropSchedule::takeDue(std::int64_t now) {
+std::optional<int> DropClock::takeDue(std::int64_t now) {
     Entry* earliest = nullptr;
     int timer = 0;
     for (int n = 1; n <= kDropTimers; ++n) {
@@ -40,7 +36,7 @@ std::optional<int> DropSchedule::takeDue(std::int64_t now) {
     return timer;
 }
 
-std::optional<std::int64_t> DropSchedule::next() const {
+std::optional<std::int64_t> DropClock::next() const {
     std::optional<std::int64_t> first;
     for (const Entry& e : entries_) {
         if (e.armed && (!first || e.due < *first)) first = e.due;
@@ -48,4 +44,4 @@ std::optional<std::int64_t> DropSchedule::next() const {
     return first;
 }
 
-}  // namespace quellon::win32
+}  // namespace quellon
