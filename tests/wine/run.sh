@@ -24,9 +24,8 @@ command -v wineserver >/dev/null || wineserver=/usr/lib/wine/wineserver
 # program started them they held that program's output open (a test's pipe
 # to ctest) for the server's whole life. ctest then counted that test as
 # running until the server had been idle for its minute, and a test that
-# must run alone waited that long, so the next program met a server that was
-# shutting down, which kills every process it still serves: a test ended at
-# once, without a word.
+# must run alone waited that long, so the next program could meet a server
+# that was shutting down, which ends every process it still serves.
 mkdir -p "$(dirname "$prefix")"
 (
   flock 9
