@@ -8,5 +8,5 @@ cd "$root"
 source scripts/setup.sh
 
 install_missing "${game_packages[@]}"
-build build -DQUELLON_BUILD_TESTS=OFF -DQUELLON_BUILD_BENCH=OFF
+build native -DQUELLON_BUILD_TESTS=OFF -DQUELLON_BUILD_BENCH=OFF
 exec build/qt/quellon

@@ -1,4 +1,4 @@
-# Sourced by play.sh, test.sh and web.sh: installs the Debian 12 packages that are
+# Sourced by play.sh, test.sh, web.sh and windows.sh: installs the Debian 12 packages that are
 # missing and builds the project.
 
 # What building and running the game needs (pkg-config: CMake finds some of
@@ -21,6 +21,8 @@ test_packages+=(metacity icewm openbox)
 test_packages+=(weston)
 # Building the .deb (cpack -G DEB) and checking it and its menu entry.
 test_packages+=(dpkg-dev file lintian desktop-file-utils appstream x11-xserver-utils)
+# hardening-check, which reads the programs for a distribution's hardening.
+test_packages+=(devscripts)
 # The Windows program (scripts/windows.sh): the cross compiler, Wine to test
 # it, the imaging library that makes its icon and the PE reader that reads it
 # back with the version, setpriv to play as nobody, wixl for the installer and
@@ -57,16 +59,9 @@ install_missing() {  # install_missing PACKAGE...
 
 jobs=$(nproc 2>/dev/null || echo 2)
 
-build() {  # build DIR [cmake options...]
-  local dir=$1
+build() {  # build PRESET [cmake options...]: configures and builds one folder of CMakePresets.json
+  local preset=$1
   shift
-  cmake -S . -B "$dir" -G Ninja "$@"
-  cmake --build "$dir" --parallel "$jobs"
-}
-
-build_web() {  # build_web DIR [cmake options...]: the WebAssembly build, configured by emcmake
-  local dir=$1
-  shift
-  emcmake cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@"
-  cmake --build "$dir" --parallel "$jobs"
+  cmake --preset "$preset" "$@"
+  cmake --build --preset "$preset" --parallel "$jobs"
 }

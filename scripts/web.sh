@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds Quellon's web page into build-web/site (static files that any web
-# server can serve) and serves it on 127.0.0.1 until Ctrl+C.
+# server can serve) and quellon-sim for node (build-web/sim/quellon-sim.js),
+# then serves the site on 127.0.0.1 until Ctrl+C.
 #   scripts/web.sh [--build-only] [--port N]
 set -euo pipefail
 
@@ -20,8 +21,8 @@ done
 case "$port" in '' | *[!0-9]*) echo "web.sh: --port needs a number" >&2; exit 2 ;; esac
 
 install_missing cmake ninja-build "${web_packages[@]}"
-emcmake cmake -S . -B build-web -G Ninja -DCMAKE_BUILD_TYPE=Release
-cmake --build build-web --parallel "$jobs" --target site
-echo "The site is in build-web/site"
+cmake --preset web
+cmake --build --preset web --parallel "$jobs" --target site quellon-sim
+echo "The site is in build-web/site; quellon-sim for node is build-web/sim/quellon-sim.js"
 [ "$build_only" = 1 ] && exit 0
 exec node web/serve.mjs build-web/site "$port"

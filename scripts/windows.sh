@@ -21,9 +21,8 @@ install_missing "${windows_packages[@]}"
 # writes; without a Linux build, the Windows quellon-sim says what they are.
 linux_sim=()
 [ -x build/sim/quellon-sim ] && linux_sim=(-DQUELLON_LINUX_SIM="$root/build/sim/quellon-sim")
-build build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
-  -DQUELLON_BUILD_BENCH=OFF "${linux_sim[@]}"
+build win "${linux_sim[@]}"
 echo "== built build-win/quellon.exe, build-win/quellon-sim.exe and build-win/quellon-windows.zip"
 if [ "$run_tests" = 1 ]; then
-  ctest --test-dir build-win --output-on-failure --parallel "$jobs"
+  ctest --preset win --parallel "$jobs"
 fi

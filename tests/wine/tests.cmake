@@ -54,7 +54,7 @@ foreach(test highscore_test game_file_test engine_test sim_test clock_test)
 endforeach()
 foreach(test highscore_test game_file_test engine_test sim_test windows_store_test clock_test)
   gtest_discover_tests(${test} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-                       PROPERTIES ENVIRONMENT "DISPLAY=" TIMEOUT 300)
+                       PROPERTIES ENVIRONMENT "DISPLAY=" TIMEOUT 300 LABELS unit)
 endforeach()
 
 # The window under Wine on an Xvfb of its own. The record game's bytes come
@@ -99,3 +99,9 @@ find_program(QUELLON_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH)
 add_test(NAME windows_exe.resources
          COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/wine/exe_check.sh ${QUELLON_PYTHON3} $<TARGET_FILE:quellon>
                  ${PROJECT_VERSION})
+# The programs' header: no data run as code, moved anywhere in a 64-bit
+# address space, the stack protector linked in, Windows' own DLLs only.
+if(QUELLON_HARDEN)
+  add_test(NAME build.hardening COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/build/hardening.sh pe ${CMAKE_OBJDUMP}
+                                        $<TARGET_FILE:quellon> $<TARGET_FILE:quellon-sim>)
+endif()

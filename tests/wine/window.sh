@@ -305,10 +305,14 @@ readonly)
   player_prefix=$home/wine
   prefix=$player_prefix
   run_sh_orig=$run_sh
+  # nobody may not reach the clone (below root's home, say): the player runs
+  # a copy of the Wine wrapper from the scratch folder.
+  cp "$run_sh_orig" "$work/run.sh"
+  chmod 644 "$work/run.sh"
   run_sh=$work/run-as-player.sh
   cat >"$run_sh" <<SCRIPT
 #!/bin/sh
-exec setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME="$home" USER=nobody bash "$run_sh_orig" "\$@"
+exec setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME="$home" USER=nobody bash "$work/run.sh" "\$@"
 SCRIPT
   chmod 755 "$run_sh"
   want=$(expected_record)
