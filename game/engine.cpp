@@ -60,15 +60,22 @@ TickOutcome Engine::tick(int timer) {
         return TickOutcome::Idle;
     }
     if (!game_.state().timer(timer).enabled()) return TickOutcome::Idle;
+    busy_ = true;
+    // Most events end here: the piece moves down one row.
+    const bool moved = game_.fall(timer);
+    busy_ = false;
+    if (moved) return TickOutcome::Moved;
+    lock(timer);
+    return TickOutcome::Locked;
+}
+
+void Engine::lock(int timer) {
     {
         Busy busy(busy_);
-        // Most events end here: the piece moves down one row.
-        if (game_.fall(timer)) return TickOutcome::Moved;
         running_ = game_.lock(timer);
         running_.start();
     }
     settle();
-    return TickOutcome::Locked;
 }
 
 void Engine::keep(Event event) {

@@ -68,6 +68,9 @@ private:
     // dropped while a box is open, after the end, or inside another event.
     void keep(Event event);
     TickOutcome dispatch(Event event);
+    // The rest of a tick whose piece cannot fall; apart, so that the moving
+    // step keeps no procedure on its stack.
+    [[gnu::noinline]] void lock(int timer);
     // After a step of the procedure under way: once it is done, the events
     // that waited for it are handled in order.
     void settle();
