@@ -191,17 +191,23 @@ const faceColour = "#efefef";  // the style's --face; reading it back would cost
 const cellColours = [faceColour, "#ff0000", "#c0c0c0"];
 
 function fitCanvas() {
-  ratio = window.devicePixelRatio || 1;
+  // touch.js may scale the window to a whole number of device pixels per pixel.
+  ratio = (window.devicePixelRatio || 1) * (window.quellonZoom ?? 1);
   canvas.width = Math.round(kClientWidth * ratio);
   canvas.height = Math.round(kClientHeight * ratio);
   paint.fillStyle = faceColour;
   paint.fillRect(0, 0, canvas.width, canvas.height);
   shown.fill(255);
-  matchMedia(`(resolution: ${ratio}dppx)`).addEventListener("change", () => {
+  matchMedia(`(resolution: ${window.devicePixelRatio || 1}dppx)`).addEventListener("change", () => {
     fitCanvas();
     draw();
   }, { once: true });
 }
+
+window.addEventListener("quellon-zoom", () => {
+  fitCanvas();
+  draw();
+});
 
 function paintCell(x, y, colour) {
   const at = (v) => Math.round(v * ratio);
