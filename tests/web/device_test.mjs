@@ -1,6 +1,12 @@
-// node device_test.mjs NAME: the page on touch screens, in headless chromium.
-import { caption, check, colourName, dialog, equal, locks, main, openGame, recordPlan, recordSeed, shot, sleep, trace, waitFor,
-         withBrowser } from "./harness.mjs";
+// node device_test.mjs NAME: the page on touch screens, offline and after a
+// new build, in headless chromium.
+import { execFileSync } from "node:child_process";
+import { cpSync, readFileSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import {
+  caption, cells, check, colourName, dialog, equal, locks, main, openGame, recordPlan, recordSeed, scratch, shot, site,
+  sleep, store, trace, waitFor, withBrowser,
+} from "./harness.mjs";
 
 const phones = [
   { name: "small phone", width: 360, height: 640, deviceScaleFactor: 3 },
@@ -190,6 +196,108 @@ const tests = {
     }
   },
 
+  // After one visit the page starts and plays with the network off, and the
+  // record in the browser's database is the one it shows.
+  async offline() {
+    await withBrowser(async ({ browser, url, server }) => {
+      const page = await openGame(browser, url, "seed=5");
+      await store(page, '50,"keep"\r\n');
+      await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 20000 });
+      const cdp = await page.createCDPSession();
+      await cdp.send("Network.enable");
+      await cdp.send("Network.emulateNetworkConditions", { offline: true, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
+      await server.close();
+      await page.reload();
+      await page.waitForSelector("html[data-state=ready]", { timeout: 20000 });
+      equal([await caption(page, "Label4"), await caption(page, "Label5")], ["50", "keep"], "the record offline");
+      check(!(await page.evaluate(() => navigator.onLine)), "the browser is offline");
+      await page.keyboard.press("F2");
+      await page.keyboard.type("1");
+      await waitFor("the lock", async () => (await locks(page)) === 1);
+      const { board } = await cells(page);
+      equal(board.filter((c) => c === "red").length, 8, "the locked piece and the next one, offline");
+      equal(page.errors, [], "page errors");
+    });
+  },
+
+  // Installable: the browser reads the manifest without a complaint; its
+  // icons are the window's icon, pixel for pixel, at the sizes they claim;
+  // its theme is the window's title bar.
+  async manifest() {
+    await withBrowser(async ({ browser, url }) => {
+      const page = await openGame(browser, url);
+      const cdp = await page.createCDPSession();
+      const { errors, data } = await cdp.send("Page.getAppManifest");
+      equal(errors, [], "the manifest's errors");
+      const manifest = JSON.parse(data);
+      equal([manifest.name, manifest.display, manifest.start_url], ["Quellon", "standalone", "./"], "name, display and start");
+      const title = await page.$eval(".titlebar", (e) => getComputedStyle(e).backgroundColor);
+      const hex = (c) => "#" + c.match(/\d+/g).slice(0, 3).map((v) => Number(v).toString(16).padStart(2, "0")).join("");
+      equal(manifest.theme_color, hex(title), "the theme colour against the title bar's");
+      equal(manifest.icons.map((i) => i.sizes).sort(), ["192x192", "512x512"], "the icons' sizes");
+      // The window's own icon, drawn from the desktop's file after the window shows.
+      await page.waitForFunction(() =>
+        document.getElementById("icon").getContext("2d").getImageData(0, 0, 32, 32).data.some((v) => v !== 0));
+      for (const icon of manifest.icons) {
+        const result = await page.evaluate(async (src) => {
+          const image = new Image();
+          image.src = src;
+          await image.decode();
+          const c = new OffscreenCanvas(image.width, image.height);
+          const g = c.getContext("2d");
+          g.drawImage(image, 0, 0);
+          const drawn = document.getElementById("icon").getContext("2d").getImageData(0, 0, 32, 32).data;
+          const block = image.width / 32;
+          let wrong = 0;
+          for (let y = 0; y < 32; ++y) {
+            for (let x = 0; x < 32; ++x) {
+              const big = g.getImageData(x * block + block / 2, y * block + block / 2, 1, 1).data;
+              if ([0, 1, 2, 3].some((k) => big[k] !== drawn[4 * (32 * y + x) + k])) ++wrong;
+            }
+          }
+          return { size: `${image.width}x${image.height}`, wrong };
+        }, icon.src);
+        equal(result, { size: icon.sizes, wrong: 0 }, `the icon ${icon.src} against the window's icon`);
+      }
+      equal(page.errors, [], "page errors");
+    });
+  },
+
+  // A new build served replaces the cached one: the next visit installs it
+  // and drops the old cache, the one after shows it, offline as well.
+  async update() {
+    const folder = scratch();
+    cpSync(site, folder, { recursive: true });
+    const build = () => execFileSync(process.env.QUELLON_CMAKE, [`-DSITE=${folder}`,
+      `-DTEMPLATE=${join(process.env.QUELLON_SOURCE, "web/site/sw.js")}`, "-P", join(process.env.QUELLON_SOURCE, "web/site_version.cmake")]);
+    const version = () => readFileSync(join(folder, "sw.js"), "utf8").match(/"(quellon-[0-9a-f]+)"/)[1];
+    build();
+    equal(readFileSync(join(folder, "sw.js"), "utf8"), readFileSync(join(site, "sw.js"), "utf8"), "the worker the build wrote");
+    const first = version();
+    await withBrowser(async ({ browser, url }) => {
+      const page = await openGame(browser, url);
+      await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 20000 });
+      equal(await page.evaluate(() => caches.keys()), [first], "the cache after the first visit");
+
+      writeFileSync(join(folder, "index.html"), readFileSync(join(folder, "index.html"), "utf8").replace("</body>", "<!-- build two --></body>"));
+      build();
+      const second = version();
+      check(second !== first, "a changed file changes the cache's name");
+      await page.reload();
+      await page.waitForSelector("html[data-state=ready]");
+      await waitFor("the new cache alone", async () => JSON.stringify(await page.evaluate(() => caches.keys())) === JSON.stringify([second]), 20000);
+      const cached = await page.evaluate(async (name) => (await (await caches.open(name)).match("index.html")).text(), second);
+      check(cached.includes("build two"), "the new build's index.html in the cache");
+
+      const cdp = await page.createCDPSession();
+      await cdp.send("Network.enable");
+      await cdp.send("Network.emulateNetworkConditions", { offline: true, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
+      await page.reload();
+      await page.waitForSelector("html[data-state=ready]");
+      check(await page.evaluate(() => document.documentElement.outerHTML.includes("build two")), "the new build shown offline");
+      equal(page.errors, [], "page errors");
+    }, folder);
+  },
 };
 
 await main(tests);

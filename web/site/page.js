@@ -667,6 +667,8 @@ async function start() {
   drawIcon();
   performance.mark("quellon-drawn");
   document.documentElement.dataset.state = "ready";
+  // Kept for offline play once the game has started (see sw.js).
+  navigator.serviceWorker?.register("sw.js").catch((e) => console.warn(`Quellon: cannot keep the page for offline play: ${e.message}`));
 }
 
 function fail(e) {
