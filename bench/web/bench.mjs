@@ -30,27 +30,34 @@ await withBrowser(async ({ browser, url }) => {
     await page.close();
     return t;
   };
-  // The page's first visit in a fresh profile, from the network; then the
-  // repeat visit, from its service worker's cache.
-  const game = [], repeat = [], floor = [], stored = [];
+  // After the first run the page comes from its service worker's cache.
+  const game = [], floor = [], stored = [];
   for (let i = 0; i < runs; ++i) {
-    const context = await browser.createBrowserContext();
-    const [first, page] = await drawnAt(url, context, true);
-    game.push(first);
-    await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
-    await page.close();
-    repeat.push(await drawnAt(url, context));
-    await context.close();
+    game.push(await drawnAt(url));
     floor.push(await drawnAt(baseline.url + "baseline.html"));
     stored.push(await drawnAt(baseline.url + "baseline.html?read"));
   }
   await baseline.close();
-  const g = median(game), r = median(repeat), f = median(floor), s = median(stored);
+  const g = median(game), f = median(floor), s = median(stored);
   console.log(`load to the first drawn window, median of ${runs}: page ${g.toFixed(1)} ms, baseline ${f.toFixed(1)} ms, ` +
               `ratio ${(g / f).toFixed(2)}; the baseline reading one IndexedDB key before it draws ${s.toFixed(1)} ms, ` +
               `ratio ${(s / f).toFixed(2)}`);
-  console.log(`repeat visit from the service worker's cache: ${r.toFixed(1)} ms against ${g.toFixed(1)} ms the first ` +
-              `time, ratio ${(r / g).toFixed(2)}`);
+
+  // A first visit in a fresh profile, from the server, against the repeat
+  // visit in the same profile, from the service worker's cache.
+  const first = [], repeat = [];
+  for (let i = 0; i < runs; ++i) {
+    const context = await browser.createBrowserContext();
+    const [t, page] = await drawnAt(url, context, true);
+    first.push(t);
+    await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
+    await page.close();
+    repeat.push(await drawnAt(url, context));
+    await context.close();
+  }
+  const a = median(first), r = median(repeat);
+  console.log(`fresh profile, median of ${runs}: first visit ${a.toFixed(1)} ms, repeat visit from the service ` +
+              `worker's cache ${r.toFixed(1)} ms, ratio ${(r / a).toFixed(2)}`);
 
   // Idle on a phone: the same counts with the on-screen keys shown.
   {
