@@ -15,6 +15,8 @@ const types = {
   ".ttf": "font/ttf",
   ".wav": "audio/wav",
   ".xpm": "text/plain; charset=utf-8",
+  ".png": "image/png",
+  ".webmanifest": "application/manifest+json",
 };
 
 export async function serve(folder, port = 0) {

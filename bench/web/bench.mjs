@@ -20,14 +20,17 @@ for (const [f, n] of files) console.log(`  ${f.padEnd(22)} ${kb(n).padStart(7)} 
 await withBrowser(async ({ browser, url }) => {
   // Load to the first drawn window, the page and the baseline in turn.
   const baseline = await serve(process.env.QUELLON_BASELINE);
-  const drawnAt = async (address) => {
-    const page = await browser.newPage();
+  // keep: the page stays open (and its service worker with it) for the next.
+  const drawnAt = async (address, context = browser, keep = false) => {
+    const page = await context.newPage();
     await page.goto(address);
     await page.waitForSelector("html[data-state=ready]");
     const t = await page.evaluate(() => performance.getEntriesByName("quellon-drawn")[0].startTime);
+    if (keep) return [t, page];
     await page.close();
     return t;
   };
+  // After the first run the page comes from its service worker's cache.
   const game = [], floor = [], stored = [];
   for (let i = 0; i < runs; ++i) {
     game.push(await drawnAt(url));
@@ -39,6 +42,62 @@ await withBrowser(async ({ browser, url }) => {
   console.log(`load to the first drawn window, median of ${runs}: page ${g.toFixed(1)} ms, baseline ${f.toFixed(1)} ms, ` +
               `ratio ${(g / f).toFixed(2)}; the baseline reading one IndexedDB key before it draws ${s.toFixed(1)} ms, ` +
               `ratio ${(s / f).toFixed(2)}`);
+
+  // A first visit in a fresh profile, from the server, against the repeat
+  // visit in the same profile, from the service worker's cache.
+  const first = [], repeat = [];
+  for (let i = 0; i < runs; ++i) {
+    const context = await browser.createBrowserContext();
+    const [t, page] = await drawnAt(url, context, true);
+    first.push(t);
+    await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
+    await page.close();
+    repeat.push(await drawnAt(url, context));
+    await context.close();
+  }
+  const a = median(first), r = median(repeat);
+  console.log(`fresh profile, median of ${runs}: first visit ${a.toFixed(1)} ms, repeat visit from the service ` +
+              `worker's cache ${r.toFixed(1)} ms, ratio ${(r / a).toFixed(2)}`);
+
+  // Idle on a phone: the same counts with the on-screen keys shown.
+  {
+    const phone = await openGame(browser, url, "seed=5", 1, 0,
+                                 { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
+    await phone.evaluate(() => {
+      window.counts = { timers: 0, frames: 0 };
+      const wrap = (name, key) => {
+        const original = window[name];
+        window[name] = (f, ...rest) => original((...a) => (++window.counts[key], f(...a)), ...rest);
+      };
+      wrap("setTimeout", "timers");
+      wrap("setInterval", "timers");
+      wrap("requestAnimationFrame", "frames");
+    });
+    await sleep(2000);
+    const idle = await phone.evaluate(() => ({ ...window.counts, keys: document.querySelectorAll(".touchpad button").length }));
+    // A tap to the board repainted, as the turn below with a key.
+    await phone.evaluate(() => {
+      window.repaints = [];
+      const board = document.getElementById("board");
+      const g = board.getContext("2d");
+      const snap = () => g.getImageData(0, 0, board.width, board.height).data.join();
+      document.querySelector('.touchpad [data-key="6"]').addEventListener("pointerdown", () => {
+        const before = snap(), t0 = performance.now();
+        requestAnimationFrame(() => window.repaints.push({ ms: performance.now() - t0, changed: snap() !== before }));
+      }, { capture: true });
+    });
+    await phone.keyboard.press("F2");
+    const turn = await phone.$('.touchpad [data-key="6"]');
+    for (let i = 0; i < 8; ++i) {
+      await turn.tap();
+      await sleep(30);
+    }
+    const taps = await phone.evaluate(() => window.repaints);
+    console.log(`phone (390 x 844, touch, ${idle.keys} on-screen keys) idle for 2 s before New: ${idle.timers} timer ` +
+                `callbacks, ${idle.frames} animation frames; tap to the board repainted: ${taps.filter((t) => t.changed).length} ` +
+                `of ${taps.length} turns shown in the first frame after the tap`);
+    await phone.close();
+  }
 
   // Idle: timer callbacks and animation frames while no piece falls.
   const page = await openGame(browser, url, "seed=5");

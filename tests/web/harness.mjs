@@ -19,8 +19,9 @@ export function scratch() {
 }
 
 // Runs body(context) and always stops the browser and the server.
-export async function withBrowser(body) {
-  const server = await serve(site);
+// folder: the site to serve, the build's own unless a test made another.
+export async function withBrowser(body, folder = site) {
+  const server = await serve(folder);
   const profile = scratch();
   const browser = await puppeteer.launch({
     executablePath: chromium,
@@ -30,7 +31,7 @@ export async function withBrowser(body) {
            "--disable-backgrounding-occluded-windows", "--autoplay-policy=no-user-gesture-required"],
   });
   try {
-    await body({ browser, url: server.url, profile });
+    await body({ browser, url: server.url, profile, server });
   } finally {
     await browser.close();
     await server.close();
@@ -42,9 +43,10 @@ export async function withBrowser(body) {
 // readDelay: milliseconds that every read of the browser's database takes
 // beyond its own, as a slow disk would add; holdReads then keeps the reads
 // from finishing until releaseReads, so that a test knows what came during one.
-export async function openGame(browser, url, query = "", ratio = 1, readDelay = 0) {
+// screen: another viewport (a phone's, with touch) instead of the desktop's.
+export async function openGame(browser, url, query = "", ratio = 1, readDelay = 0, screen = null) {
   const page = await browser.newPage();
-  await page.setViewport({ width: 640, height: 560, deviceScaleFactor: ratio });
+  await page.setViewport(screen ?? { width: 640, height: 560, deviceScaleFactor: ratio });
   if (readDelay) {
     await page.evaluateOnNewDocument((delay) => {
       const get = IDBObjectStore.prototype.get;

@@ -191,17 +191,23 @@ const faceColour = "#efefef";  // the style's --face; reading it back would cost
 const cellColours = [faceColour, "#ff0000", "#c0c0c0"];
 
 function fitCanvas() {
-  ratio = window.devicePixelRatio || 1;
+  // touch.js may scale the window by a whole number of CSS pixels per pixel.
+  ratio = (window.devicePixelRatio || 1) * (window.quellonZoom ?? 1);
   canvas.width = Math.round(kClientWidth * ratio);
   canvas.height = Math.round(kClientHeight * ratio);
   paint.fillStyle = faceColour;
   paint.fillRect(0, 0, canvas.width, canvas.height);
   shown.fill(255);
-  matchMedia(`(resolution: ${ratio}dppx)`).addEventListener("change", () => {
+  matchMedia(`(resolution: ${window.devicePixelRatio || 1}dppx)`).addEventListener("change", () => {
     fitCanvas();
     draw();
   }, { once: true });
 }
+
+window.addEventListener("quellon-zoom", () => {
+  fitCanvas();
+  draw();
+});
 
 function paintCell(x, y, colour) {
   const at = (v) => Math.round(v * ratio);
@@ -661,6 +667,8 @@ async function start() {
   drawIcon();
   performance.mark("quellon-drawn");
   document.documentElement.dataset.state = "ready";
+  // Kept for offline play once the game has started (see sw.js).
+  navigator.serviceWorker?.register("sw.js").catch((e) => console.warn(`Quellon: cannot keep the page for offline play: ${e.message}`));
 }
 
 function fail(e) {

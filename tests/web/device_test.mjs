@@ -1,0 +1,303 @@
+// node device_test.mjs NAME: the page on touch screens, offline and after a
+// new build, in headless chromium.
+import { execFileSync } from "node:child_process";
+import { cpSync, readFileSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import {
+  caption, cells, check, colourName, dialog, equal, locks, main, openGame, recordPlan, recordSeed, scratch, shot, site,
+  sleep, store, trace, waitFor, withBrowser,
+} from "./harness.mjs";
+
+const phones = [
+  { name: "small phone", width: 360, height: 640, deviceScaleFactor: 3 },
+  { name: "phone", width: 390, height: 844, deviceScaleFactor: 3 },
+  { name: "phone in landscape", width: 844, height: 390, deviceScaleFactor: 3, isLandscape: true },
+  { name: "tablet", width: 820, height: 1180, deviceScaleFactor: 2 },
+];
+const touchScreen = (device) => ({ ...device, isMobile: true, hasTouch: true });
+const keyNames = { "4": "Move left (4)", "5": "Move right (5)", "6": "Turn (6)", "1": "Drop (1)", "+": "Pause (+)",
+                   "-": "Start again (-)" };
+
+const button = (page, key) => page.$(`.touchpad button[data-key="${key}"]`);
+const tap = async (page, selector) => (await page.$(selector)).tap();
+const keysTyped = async (page) => (await trace(page)).filter((e) => e[1] === "key").map((e) => String.fromCodePoint(e[2]));
+
+// What a finger can reach: every key's box, the window's and the page's scroll.
+const geometry = (page) => page.evaluate(() => {
+  const box = (e) => {
+    const r = e.getBoundingClientRect();
+    return { left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width, height: r.height };
+  };
+  return {
+    keys: [...document.querySelectorAll(".touchpad button")].map((b) => ({
+      key: b.dataset.key, label: b.getAttribute("aria-label"), tag: b.tagName, shown: b.checkVisibility(), ...box(b) })),
+    window: box(document.getElementById("window")),
+    viewport: { width: innerWidth, height: innerHeight },
+    scroll: [document.scrollingElement.scrollWidth, document.scrollingElement.scrollHeight, scrollX, scrollY],
+    scale: visualViewport.scale,
+  };
+});
+
+// A game of the record plan, every piece's keys tapped on the screen, and
+// the menus chosen by taps.
+async function playByTouch(page, plan) {
+  await tap(page, ".menu[data-menu=conGame] > .title");
+  await tap(page, "#mnuspeed");
+  await tap(page, "#mnule1");
+  await tap(page, ".menu[data-menu=conGame] > .title");
+  await tap(page, "#conNew");
+  for (let piece = 0; piece < plan.length; ++piece) {
+    await waitFor(`piece ${piece + 1}`, async () => (await locks(page)) === piece);
+    for (const key of plan[piece]) await (await button(page, key)).tap();
+    if (piece === plan.length - 1) break;
+    await waitFor(`piece ${piece + 1} to lock`, async () => (await locks(page)) > piece || (await dialog(page)));
+    if (await dialog(page)) throw new Error(`a box opened after piece ${piece + 1}: ${JSON.stringify(await dialog(page))}`);
+  }
+}
+
+// The board's grid from a screenshot: device pixels per window pixel, and
+// for each line of the board across and down, how many device pixels it is
+// wide, with the count of pixels that are neither line, face nor cell.
+async function grid(page) {
+  const p = await shot(page, "#client");
+  const n = p.width / 268;
+  const px = (x, y) => colourName(p.at(x, y));
+  const widths = [], blurred = [];
+  for (const [across, along] of [[true, Math.floor(100.5 * n)], [false, Math.floor(88.5 * n)]]) {
+    const at = (i) => (across ? px(i, along) : px(along, i));
+    for (let k = 0; k <= (across ? 11 : 19); ++k) {
+      let w = 0;
+      while (w < 16 * n && at(Math.round(16 * k * n) + w) === "black") ++w;
+      widths.push(w);
+    }
+    const end = Math.min(Math.floor((across ? 177 : 320) * n), across ? p.width : p.height);
+    blurred.push([...Array(end).keys()].filter((i) => !["black", "face", "grey"].includes(at(i))).length);
+  }
+  return { n, height: p.height / 320, widths, blurred };
+}
+
+const tests = {
+  // Each screen: the six keys as labelled buttons of at least 44 px, all on
+  // the screen beside or below the window, which fits too; no scroll.
+  // A finger's press types the key at once, a held one repeats and stops
+  // when lifted; then a whole game to a record with taps only, and neither
+  // a scroll nor a zoom after it.
+  async touch() {
+    for (const device of phones) {
+      await withBrowser(async ({ browser, url }) => {
+        const page = await openGame(browser, url, `seed=${recordSeed}`, 1, 0, touchScreen(device));
+        const g = await geometry(page);
+        const what = device.name;
+        equal(g.keys.map((k) => [k.key, k.label, k.tag, k.shown]).sort(),
+              Object.entries(keyNames).map(([k, l]) => [k, l, "BUTTON", true]).sort(), `${what}: the keys`);
+        for (const k of g.keys) {
+          check(k.width >= 44 && k.height >= 44, `${what}: key ${k.key} is ${k.width} x ${k.height} CSS px`);
+          check(k.left >= 0 && k.top >= 0 && k.right <= device.width && k.bottom <= device.height,
+                `${what}: key ${k.key} on the screen: ${JSON.stringify(k)}`);
+          const beside = k.left >= g.window.right - 0.5 || k.top >= g.window.bottom - 0.5;
+          check(beside, `${what}: key ${k.key} beside or below the window, not over it`);
+        }
+        check(g.window.right <= device.width && g.window.bottom <= device.height,
+              `${what}: the window fits the screen: ${JSON.stringify(g.window)}`);
+        // Not left at its desktop size where the screen has room for more.
+        check(device.width < 2 * 270 || device.height < 2 * 368 || g.window.width >= 2 * 270 - 1,
+              `${what}: the window is scaled up: ${g.window.width} CSS px wide`);
+        equal(g.scroll, [device.width, device.height, 0, 0], `${what}: the page's size and scroll`);
+
+        // At once: the key is typed while the finger is still down.
+        const left = await button(page, "4");
+        const box = await left.boundingBox();
+        const before = (await keysTyped(page)).length;
+        await page.evaluate(() => {
+          window.pressed = [];
+          for (const type of ["keydown", "keyup"]) {
+            window.addEventListener(type, (e) => window.pressed.push([type, e.key, e.repeat]), { capture: true });
+          }
+        });
+        const finger = await page.touchscreen.touchStart(box.x + box.width / 2, box.y + box.height / 2);
+        await waitFor(`${what}: the key while held`, async () => (await keysTyped(page)).length > before);
+        // Held, it repeats as a held key does; lifted, it stops.
+        await waitFor(`${what}: the held key's repeats`, async () => (await keysTyped(page)).length >= before + 3);
+        await finger.end();
+        const held = await keysTyped(page);
+        await sleep(300);
+        const after = await keysTyped(page);
+        equal(after.length, held.length, `${what}: keys after the finger was lifted`);
+        check(after.slice(before).every((k) => k === "4"), `${what}: the held key types only 4: ${after.slice(before)}`);
+        // The first key goes with the press, not after the repeat's delay.
+        const pressed = await page.evaluate(() => window.pressed);
+        equal([pressed[0], pressed.at(-1)], [["keydown", "4", false], ["keyup", "4", false]], `${what}: the press and the lift`);
+        check(pressed.slice(1, -1).every((p) => p.join() === "keydown,4,true"), `${what}: the repeats: ${JSON.stringify(pressed)}`);
+        // The held press neither focused the button nor selected anything.
+        equal(await page.evaluate(() => [document.activeElement.tagName, String(getSelection())]), ["BODY", ""],
+              `${what}: focus and selection after a press`);
+
+        // Pause and start again, as + and - do: the pause box, answered by a tap.
+        await (await button(page, "+")).tap();
+        await waitFor(`${what}: the pause box`, () => dialog(page));
+        equal((await dialog(page)).buttons, ["Yes", "No"], `${what}: the pause box's buttons`);
+        const no = await page.$("#modal .dialog button:nth-child(2)");
+        const noBox = await no.boundingBox();
+        check(noBox.width >= 44 && noBox.height >= 44, `${what}: the box's button is ${noBox.width} x ${noBox.height}`);
+        await no.tap();
+        await waitFor(`${what}: the box closed`, async () => !(await dialog(page)));
+        const restarts = (await trace(page)).filter((e) => e[1] === "restart").length;
+        await (await button(page, "-")).tap();
+        await waitFor(`${what}: the window rebuilt by -`,
+                      async () => (await trace(page)).filter((e) => e[1] === "restart").length > restarts);
+        equal((await keysTyped(page)).slice(-2), ["+", "-"], `${what}: the keys of pause and start again`);
+
+        await playByTouch(page, recordPlan);
+        await waitFor(`${what}: the name box`, () => dialog(page), 20000);
+        // The name comes from the screen's own keyboard.
+        await page.keyboard.type("thumb");
+        await tap(page, "#modal .dialog button:nth-child(1)");
+        await waitFor(`${what}: the lose question`, async () => (await dialog(page))?.title === "Question");
+        await tap(page, "#modal .dialog button:nth-child(1)");
+        await waitFor(`${what}: the rebuilt window`, async () => !(await dialog(page)));
+        equal([await caption(page, "Label4"), await caption(page, "Label5")], ["10", "thumb"], `${what}: the record`);
+
+        // Two quick taps on a key and on the window zoom nothing in.
+        for (const target of [await button(page, "6"), await page.$("#client")]) {
+          await target.tap();
+          await target.tap();
+        }
+        const end = await geometry(page);
+        equal([end.scale, end.scroll], [1, [device.width, device.height, 0, 0]], `${what}: zoom and scroll after the game`);
+        equal(page.errors, [], `${what}: page errors`);
+      });
+    }
+  },
+
+  // The grid at 2 and 3 device pixels per CSS pixel on each screen: the
+  // window scaled by a whole number, every line the same whole number of
+  // device pixels wide, nothing blurred; and
+  // without a touch screen, the desktop's window and no keys.
+  async lines() {
+    const screens = [
+      ...phones.flatMap((p) => [2, 3].map((ratio) => touchScreen({ ...p, deviceScaleFactor: ratio }))),
+      { name: "desktop", width: 640, height: 560, deviceScaleFactor: 2 },
+    ];
+    for (const screen of screens) {
+      await withBrowser(async ({ browser, url }) => {
+        const page = await openGame(browser, url, "", 1, 0, screen);
+        const what = `${screen.name ?? "desktop"} at ${screen.deviceScaleFactor}`;
+        const g = await grid(page);
+        if (process.env.QUELLON_DEBUG) console.log(what, JSON.stringify(g), JSON.stringify(await geometry(page)));
+        check(Number.isInteger(g.n / screen.deviceScaleFactor) && g.height === g.n,
+              `${what}: ${g.n} x ${g.height} device pixels a window pixel`);
+        equal(g.widths, g.widths.map(() => Math.round(g.n)), `${what}: the width of every grid line`);
+        equal(g.blurred, [0, 0], `${what}: blurred pixels across and down the board`);
+        const keys = await page.$$eval(".touchpad button", (b) => b.filter((e) => e.checkVisibility()).length);
+        equal(keys, screen.hasTouch ? 6 : 0, `${what}: keys on the screen`);
+        if (!screen.hasTouch) equal(g.n, screen.deviceScaleFactor, "the desktop's window is not scaled");
+        equal(page.errors, [], `${what}: page errors`);
+      });
+    }
+  },
+
+  // After one visit the page starts and plays with the network off, and the
+  // record in the browser's database is the one it shows.
+  async offline() {
+    await withBrowser(async ({ browser, url, server }) => {
+      const page = await openGame(browser, url, "seed=5");
+      await store(page, '50,"keep"\r\n');
+      await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 20000 });
+      const cdp = await page.createCDPSession();
+      await cdp.send("Network.enable");
+      await cdp.send("Network.emulateNetworkConditions", { offline: true, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
+      await server.close();
+      await page.reload();
+      await page.waitForSelector("html[data-state=ready]", { timeout: 20000 });
+      equal([await caption(page, "Label4"), await caption(page, "Label5")], ["50", "keep"], "the record offline");
+      check(!(await page.evaluate(() => navigator.onLine)), "the browser is offline");
+      await page.keyboard.press("F2");
+      await page.keyboard.type("1");
+      await waitFor("the lock", async () => (await locks(page)) === 1);
+      const { board } = await cells(page);
+      equal(board.filter((c) => c === "red").length, 8, "the locked piece and the next one, offline");
+      equal(page.errors, [], "page errors");
+    });
+  },
+
+  // Installable: the browser reads the manifest without a complaint; its
+  // icons are the window's icon, pixel for pixel, at the sizes they claim;
+  // its theme is the window's title bar.
+  async manifest() {
+    await withBrowser(async ({ browser, url }) => {
+      const page = await openGame(browser, url);
+      const cdp = await page.createCDPSession();
+      const { errors, data } = await cdp.send("Page.getAppManifest");
+      equal(errors, [], "the manifest's errors");
+      const manifest = JSON.parse(data);
+      equal([manifest.name, manifest.display, manifest.start_url], ["Quellon", "standalone", "./"], "name, display and start");
+      const title = await page.$eval(".titlebar", (e) => getComputedStyle(e).backgroundColor);
+      const hex = (c) => "#" + c.match(/\d+/g).slice(0, 3).map((v) => Number(v).toString(16).padStart(2, "0")).join("");
+      equal(manifest.theme_color, hex(title), "the theme colour against the title bar's");
+      equal(manifest.icons.map((i) => i.sizes).sort(), ["192x192", "512x512"], "the icons' sizes");
+      // The window's own icon, drawn from the desktop's file after the window shows.
+      await page.waitForFunction(() =>
+        document.getElementById("icon").getContext("2d").getImageData(0, 0, 32, 32).data.some((v) => v !== 0));
+      for (const icon of manifest.icons) {
+        const result = await page.evaluate(async (src) => {
+          const image = new Image();
+          image.src = src;
+          await image.decode();
+          const c = new OffscreenCanvas(image.width, image.height);
+          const g = c.getContext("2d");
+          g.drawImage(image, 0, 0);
+          const drawn = document.getElementById("icon").getContext("2d").getImageData(0, 0, 32, 32).data;
+          const block = image.width / 32;
+          let wrong = 0;
+          for (let y = 0; y < 32; ++y) {
+            for (let x = 0; x < 32; ++x) {
+              const big = g.getImageData(x * block + block / 2, y * block + block / 2, 1, 1).data;
+              if ([0, 1, 2, 3].some((k) => big[k] !== drawn[4 * (32 * y + x) + k])) ++wrong;
+            }
+          }
+          return { size: `${image.width}x${image.height}`, wrong };
+        }, icon.src);
+        equal(result, { size: icon.sizes, wrong: 0 }, `the icon ${icon.src} against the window's icon`);
+      }
+      equal(page.errors, [], "page errors");
+    });
+  },
+
+  // A new build served replaces the cached one: the next visit installs it
+  // and drops the old cache, the one after shows it, offline as well.
+  async update() {
+    const folder = scratch();
+    cpSync(site, folder, { recursive: true });
+    const build = () => execFileSync(process.env.QUELLON_CMAKE, [`-DSITE=${folder}`,
+      `-DTEMPLATE=${join(process.env.QUELLON_SOURCE, "web/site/sw.js")}`, "-P", join(process.env.QUELLON_SOURCE, "web/site_version.cmake")]);
+    const version = () => readFileSync(join(folder, "sw.js"), "utf8").match(/"(quellon-[0-9a-f]+)"/)[1];
+    build();
+    equal(readFileSync(join(folder, "sw.js"), "utf8"), readFileSync(join(site, "sw.js"), "utf8"), "the worker the build wrote");
+    const first = version();
+    await withBrowser(async ({ browser, url }) => {
+      const page = await openGame(browser, url);
+      await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 20000 });
+      equal(await page.evaluate(() => caches.keys()), [first], "the cache after the first visit");
+
+      writeFileSync(join(folder, "index.html"), readFileSync(join(folder, "index.html"), "utf8").replace("</body>", "<!-- build two --></body>"));
+      build();
+      const second = version();
+      check(second !== first, "a changed file changes the cache's name");
+      await page.reload();
+      await page.waitForSelector("html[data-state=ready]");
+      await waitFor("the new cache alone", async () => JSON.stringify(await page.evaluate(() => caches.keys())) === JSON.stringify([second]), 20000);
+      const cached = await page.evaluate(async (name) => (await (await caches.open(name)).match("index.html")).text(), second);
+      check(cached.includes("build two"), "the new build's index.html in the cache");
+
+      const cdp = await page.createCDPSession();
+      await cdp.send("Network.enable");
+      await cdp.send("Network.emulateNetworkConditions", { offline: true, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
+      await page.reload();
+      await page.waitForSelector("html[data-state=ready]");
+      check(await page.evaluate(() => document.documentElement.outerHTML.includes("build two")), "the new build shown offline");
+      equal(page.errors, [], "page errors");
+    }, folder);
+  },
+};
+
+await main(tests);
