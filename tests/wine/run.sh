@@ -17,8 +17,8 @@ command -v wine >/dev/null || wine=/usr/lib/wine/wine64
 command -v wineserver >/dev/null || wineserver=/usr/lib/wine/wineserver
 
 # The boxes' Chinese texts in a face that has them, as the README sets Wine
-# up for players.
-fonts=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../win32" && pwd)/wine-fonts.sh
+# up for players. QUELLON_WINE_FONTS names it for a copy of this wrapper.
+fonts=${QUELLON_WINE_FONTS:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../../win32" && pwd)/wine-fonts.sh}
 # One server for the prefix that outlives each program by a minute: a server
 # that exits 3 s after its last program, as by default, races the next
 # program's start when the tests run one after another. It is started, with

@@ -306,13 +306,16 @@ readonly)
   prefix=$player_prefix
   run_sh_orig=$run_sh
   # nobody may not reach the clone (below root's home, say): the player runs
-  # a copy of the Wine wrapper from the scratch folder.
+  # a copy of the Wine wrapper, and of the fonts' set-up it applies, from the
+  # scratch folder.
   cp "$run_sh_orig" "$work/run.sh"
-  chmod 644 "$work/run.sh"
+  cp "$(dirname "$run_sh_orig")/../../win32/wine-fonts.sh" "$work/wine-fonts.sh"
+  chmod 644 "$work/run.sh" "$work/wine-fonts.sh"
   run_sh=$work/run-as-player.sh
   cat >"$run_sh" <<SCRIPT
 #!/bin/sh
-exec setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME="$home" USER=nobody bash "$work/run.sh" "\$@"
+exec setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME="$home" USER=nobody \\
+  QUELLON_WINE_FONTS="$work/wine-fonts.sh" bash "$work/run.sh" "\$@"
 SCRIPT
   chmod 755 "$run_sh"
   want=$(expected_record)
