@@ -18,9 +18,10 @@ export function scratch() {
   return mkdtempSync(join(tmpdir(), "quellon-web-"));
 }
 
-// Runs body(context) and always stops the browser and the server.
-export async function withBrowser(body) {
-  const server = await serve(site);
+// Runs body(context) and always stops the browser and the server; served:
+// the server's options (serve.mjs).
+export async function withBrowser(body, served = {}) {
+  const server = await serve(site, 0, served);
   const profile = scratch();
   const browser = await puppeteer.launch({
     executablePath: chromium,
@@ -60,6 +61,9 @@ export async function openGame(browser, url, query = "", ratio = 1, readDelay = 
     }, readDelay);
   }
   const errors = [];
+  // Whatever the policy blocks is an error of the page.
+  await page.evaluateOnNewDocument(() => document.addEventListener("securitypolicyviolation", (e) =>
+    console.error(`policy violation: ${e.violatedDirective} ${e.blockedURI} ${e.sourceFile}:${e.lineNumber}`)));
   page.on("pageerror", (e) => errors.push(e.message));
   page.on("console", (m) => {
     if (m.type() === "error") errors.push(m.text());
