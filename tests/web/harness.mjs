@@ -19,9 +19,10 @@ export function scratch() {
 }
 
 // Runs body(context) and always stops the browser and the server; served:
-// the server's options (serve.mjs).
-export async function withBrowser(body, served = {}) {
-  const server = await serve(site, 0, served);
+// the server's options (serve.mjs), and root, a folder to serve in place of
+// the site.
+export async function withBrowser(body, { root = site, ...served } = {}) {
+  const server = await serve(root, 0, served);
   const profile = scratch();
   const browser = await puppeteer.launch({
     executablePath: chromium,

@@ -1,6 +1,6 @@
 // node page_test.mjs NAME: one test of the page in headless chromium.
 import { mkdirSync, readdirSync, writeFileSync } from "node:fs";
-import { join } from "node:path";
+import { basename, dirname, join } from "node:path";
 import {
   caption, cells, check, chooseMenu, desktop, desktopRecord, desktopScript, dialog, equal, holdReads, locks, main,
   openGame, playPlan, readBytes, releaseReads, recordPlan, recordSeed, scratch, shot, sleep, store, stored, trace, waitFor, withBrowser, colourName,
@@ -501,6 +501,12 @@ const tests = {
       check(/server at 127\.0\.0\.1/.test(text) && /"text\/plain"/.test(text) && /application\/wasm/.test(text) &&
             !/cannot start in this browser/.test(text), `a wrong type blames the server: ${text}`);
     }, { types: { ".wasm": "text/plain" } });
+    // Under a sub-path of a server, as a static host puts it.
+    await withBrowser(async ({ browser, url }) => {
+      const page = await openGame(browser, `${url}${basename(process.env.QUELLON_SITE)}/`);
+      equal(await caption(page, "Label4"), "0", "the window under a sub-path");
+      equal(page.errors, [], "page errors under a sub-path");
+    }, { root: dirname(process.env.QUELLON_SITE) });
   },
 
   // Storage missing, refusing to open or to save: the player is told, the

@@ -49,7 +49,7 @@ const storage = {
   fault: null,
 
   open() {
-    // index.html began opening it with the page's first bytes.
+    // early.js began opening it, the page's first script.
     this.db ??= window.quellonDb ?? new Promise((resolve, reject) => {
       const request = indexedDB.open("quellon", 1);
       request.onupgradeneeded = () => request.result.createObjectStore("files");
@@ -728,7 +728,7 @@ async function start() {
   const face = document.fonts.load("12px 'Quellon Song'").catch(() => {});
   const module = await createQuellon({
     page,
-    // index.html has the engine compiling since the page's first bytes.
+    // early.js has had the engine compiling since the page's first script.
     instantiateWasm(imports, receive) {
       window.quellonWasm.then((module) => WebAssembly.instantiate(module, imports))
         .then((instance) => receive(instance))
