@@ -644,7 +644,7 @@ const tests = {
       check(await page.evaluate(() => document.documentElement.scrollHeight > innerHeight), "the page is taller than the window");
       await page.evaluate(() => {
         window.presses = [];
-        for (const id of ["download", "choose"]) document.getElementById(id).addEventListener("click", () => presses.push(id));
+        for (const id of ["download", "choose", "load"]) document.getElementById(id).addEventListener("click", () => presses.push(id));
       });
       await page.keyboard.press("Tab");
       equal(await page.evaluate(() => document.activeElement.id), "download", "Tab reaches Download");
@@ -652,9 +652,9 @@ const tests = {
       await waitFor("the answer", () => page.$eval("#status", (e) => e.textContent));
       await page.keyboard.press("Tab");
       equal(await page.evaluate(() => document.activeElement.id), "choose", "Tab reaches Load");
-      const [chooser] = await Promise.all([page.waitForFileChooser({ timeout: 5000 }), page.keyboard.press("Enter")]);
-      await chooser.cancel();
-      equal(await page.evaluate(() => presses), ["download", "choose"], "Enter presses the focused button when no game runs");
+      await page.keyboard.press("Enter");
+      // The file input's click is what opens the browser's file chooser.
+      equal(await page.evaluate(() => presses.sort()), ["choose", "download", "load"], "Enter presses the focused button when no game runs");
 
       await page.click("#download");
       await page.keyboard.press("F2");

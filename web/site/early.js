@@ -47,4 +47,11 @@ window.quellonDb = new Promise((resolve, reject) => {
   request.onerror = () => reject(request.error);
   request.onblocked = () => reject(new Error("another tab holds an older database"));
 });
-window.quellonDb.catch(() => {});  // page.js reports it when it reads
+// The first read too, as soon as the database is open: the first window
+// waits for it, and the engine is not ready before it.
+window.quellonRead = window.quellonDb.then((db) => new Promise((resolve, reject) => {
+  const request = db.transaction("files").objectStore("files").get("game.dat");
+  request.onsuccess = () => resolve(request.result);
+  request.onerror = () => reject(request.error);
+}));
+window.quellonRead.catch(() => {});  // page.js reports it

@@ -67,15 +67,16 @@ const storage = {
     return first ?? this.read();
   },
 
-  async read() {
+  // begun: a read under way (early.js begins the first one).
+  async read(begun = null) {
     if (this.unsaved) return this.unsaved;
     try {
-      const db = await this.open();
-      return await new Promise((resolve, reject) => {
+      const value = await (begun ?? this.open().then((db) => new Promise((resolve, reject) => {
         const request = db.transaction("files").objectStore("files").get(kFileKey);
-        request.onsuccess = () => resolve(request.result === undefined ? null : new Uint8Array(request.result));
+        request.onsuccess = () => resolve(request.result);
         request.onerror = () => reject(request.error);
-      });
+      })));
+      return value === undefined ? null : new Uint8Array(value);
     } catch (e) {
       this.failed(`cannot read game.dat: ${reason(e)}`);
       return null;
@@ -724,7 +725,7 @@ $("again").addEventListener("click", () => location.reload());
 
 async function start() {
   // The face, the engine and game.dat arrive side by side.
-  storage.first = storage.read();
+  storage.first = storage.read(window.quellonRead);
   const face = document.fonts.load("12px 'Quellon Song'").catch(() => {});
   const module = await createQuellon({
     page,
