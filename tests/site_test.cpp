@@ -34,6 +34,10 @@ const std::string& html() {
     static const std::string text = readSite("index.html");
     return text;
 }
+const std::string& style() {
+    static const std::string text = readSite("page.css");
+    return text;
+}
 const std::string& script() {
     static const std::string text = readSite("page.js");
     return text;
@@ -52,7 +56,7 @@ std::string rule(const std::string& selector) {
     std::smatch m;
     const std::regex pattern("(?:^|\\n)" + std::regex_replace(selector, std::regex(R"([.#:\[\]])"), "\\$&") +
                              R"( \{([^}]*)\})");
-    if (!std::regex_search(html(), m, pattern)) return {};
+    if (!std::regex_search(style(), m, pattern)) return {};
     return m[1];
 }
 
@@ -82,6 +86,7 @@ std::map<std::string, int> pairs(const std::string& object) {
 
 TEST(Site, TheFilesAreThere) {
     ASSERT_FALSE(html().empty()) << QUELLON_SITE_DIR "/index.html";
+    ASSERT_FALSE(style().empty()) << QUELLON_SITE_DIR "/page.css";
     ASSERT_FALSE(script().empty()) << QUELLON_SITE_DIR "/page.js";
 }
 

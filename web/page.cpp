@@ -5,6 +5,7 @@
 // when the player or the storage has.
 #include <emscripten.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <random>
@@ -93,6 +94,15 @@ HighScore parsed(std::string_view bytes) {
     static const BrowserDecoder decoder;
     return highscore::parse(bytes, decoder);
 }
+// The largest game.dat the page reads; the names it saves are cut so that
+// every line it writes fits, and the page reads back what it wrote.
+constexpr std::size_t kPageFileBytes = std::size_t{1} << 20;
+constexpr std::size_t kPageNameBytes = kPageFileBytes - 64;
+static_assert(kPageNameBytes <= highscore::kMaxNameBytes);
+
+// A file the player loads, as the game reads it.
+HighScore inspected;
+
 HighScore stored(int size) {
     if (size < 0) return {};
     return parsed(std::string_view(exchange).substr(0, static_cast<std::size_t>(size)));
@@ -154,7 +164,8 @@ EMSCRIPTEN_KEEPALIVE int quellon_answer(int code) {
 // The typed name, `size` bytes of UTF-8 in the buffer; -1 for a cancel.
 EMSCRIPTEN_KEEPALIVE int quellon_answer_text(int size) {
     if (size < 0) return engine->answerText(std::nullopt);
-    return engine->answerText(exchange.substr(0, static_cast<std::size_t>(size)));
+    const std::string_view typed = std::string_view(exchange).substr(0, static_cast<std::size_t>(size));
+    return engine->answerText(std::string(highscore::cutName(typed, kPageNameBytes)));
 }
 // game.dat's bytes in the buffer, `size` of them; -1: there is no file.
 EMSCRIPTEN_KEEPALIVE int quellon_loaded(int size) {
@@ -180,6 +191,37 @@ EMSCRIPTEN_KEEPALIVE const char* quellon_save_line() { return exchange.data(); }
 EMSCRIPTEN_KEEPALIVE int quellon_saved(int ok) {
     if (ok && !keepFile) seen = parsed(saving);
     return engine->saved(!ok ? SaveOutcome::Failed : keepFile ? SaveOutcome::Kept : SaveOutcome::Written);
+}
+
+// ---- A game.dat the player loads from a file.
+
+EMSCRIPTEN_KEEPALIVE int quellon_largest_file() { return static_cast<int>(kPageFileBytes); }
+
+// Reads the file's bytes in the buffer (-1: none) as the game would. Returns
+// 1 when they are exactly the line the game writes for what they hold.
+EMSCRIPTEN_KEEPALIVE int quellon_inspect(int size) {
+    const std::string bytes = size < 0 ? std::string() : exchange.substr(0, static_cast<std::size_t>(size));
+    inspected = stored(size);
+    return size >= 0 && highscore::format(inspected) == bytes;
+}
+EMSCRIPTEN_KEEPALIVE double quellon_inspected_score() { return static_cast<double>(inspected.score); }
+EMSCRIPTEN_KEEPALIVE const char* quellon_inspected_name() { return inspected.name.c_str(); }
+
+// The inspected record into a window with no game under way, as its next
+// load step would show it. Returns 0, changing nothing, during a game or a
+// question: the game then reads the file at its next restart.
+EMSCRIPTEN_KEEPALIVE int quellon_show_inspected() {
+    if (engine->waiting() || engine->ended()) return 0;
+    GameState& s = engine->editState();
+    for (const DropTimer& timer : s.timers) {
+        if (timer.enabled()) return 0;
+    }
+    s.topScore = inspected.score;
+    s.topName = inspected.name;
+    s.holder = inspected.name;
+    s.best = std::to_string(inspected.score);
+    seen = inspected;
+    return 1;
 }
 
 // ---- The drop timers: one clock for all 19, read by the page's one

@@ -1,5 +1,6 @@
 // A static server for the site folder, on 127.0.0.1 only; the tests start it
-// on a port of the system's choice and stop it after their run.
+// on a port of the system's choice and stop it after their run. It sends the
+// strict policy that security presets give, which the page works under.
 import { createServer } from "node:http";
 import { readFile } from "node:fs/promises";
 import { extname, join, normalize, resolve, sep } from "node:path";
@@ -19,7 +20,13 @@ const types = {
   ".webmanifest": "application/manifest+json",
 };
 
-export async function serve(folder, port = 0) {
+export const policy = "script-src 'self' 'wasm-unsafe-eval'; style-src 'self'";
+
+// headers: sent with every file (null drops one); types: by extension, over
+// the usual ones.
+export async function serve(folder, port = 0, { headers = {}, types: override = {} } = {}) {
+  const sent = Object.fromEntries(Object.entries({ "Content-Security-Policy": policy, "Cache-Control": "no-store",
+                                                   ...headers }).filter(([, v]) => v !== null));
   const root = resolve(folder);
   const server = createServer(async (request, response) => {
     let path;
@@ -36,8 +43,8 @@ export async function serve(folder, port = 0) {
     }
     try {
       const body = await readFile(file);
-      response.writeHead(200, { "Content-Type": types[extname(file)] ?? "application/octet-stream",
-                                "Cache-Control": "no-store" });
+      const type = override[extname(file)] ?? types[extname(file)] ?? "application/octet-stream";
+      response.writeHead(200, { "Content-Type": type, ...sent });
       response.end(body);
     } catch {
       response.writeHead(404).end();

@@ -19,7 +19,9 @@ for (const [f, n] of files) console.log(`  ${f.padEnd(22)} ${kb(n).padStart(7)} 
 
 await withBrowser(async ({ browser, url }) => {
   // Load to the first drawn window, the page and the baseline in turn.
-  const baseline = await serve(process.env.QUELLON_BASELINE);
+  // The baseline's one file holds its scripts, which the page's policy
+  // would block.
+  const baseline = await serve(process.env.QUELLON_BASELINE, 0, { headers: { "Content-Security-Policy": null } });
   // keep: the page stays open (and its service worker with it) for the next.
   const drawnAt = async (address, context = browser, keep = false) => {
     const page = await context.newPage();

@@ -296,7 +296,7 @@ const tests = {
       await page.waitForSelector("html[data-state=ready]");
       check(await page.evaluate(() => document.documentElement.outerHTML.includes("build two")), "the new build shown offline");
       equal(page.errors, [], "page errors");
-    }, folder);
+    }, { root: folder });
   },
 };
 

@@ -18,10 +18,11 @@ export function scratch() {
   return mkdtempSync(join(tmpdir(), "quellon-web-"));
 }
 
-// Runs body(context) and always stops the browser and the server.
-// folder: the site to serve, the build's own unless a test made another.
-export async function withBrowser(body, folder = site) {
-  const server = await serve(folder);
+// Runs body(context) and always stops the browser and the server; served:
+// the server's options (serve.mjs), and root, a folder to serve in place of
+// the site.
+export async function withBrowser(body, { root = site, ...served } = {}) {
+  const server = await serve(root, 0, served);
   const profile = scratch();
   const browser = await puppeteer.launch({
     executablePath: chromium,
@@ -62,6 +63,9 @@ export async function openGame(browser, url, query = "", ratio = 1, readDelay = 
     }, readDelay);
   }
   const errors = [];
+  // Whatever the policy blocks is an error of the page.
+  await page.evaluateOnNewDocument(() => document.addEventListener("securitypolicyviolation", (e) =>
+    console.error(`policy violation: ${e.violatedDirective} ${e.blockedURI} ${e.sourceFile}:${e.lineNumber}`)));
   page.on("pageerror", (e) => errors.push(e.message));
   page.on("console", (m) => {
     if (m.type() === "error") errors.push(m.text());

@@ -1,12 +1,35 @@
 // node page_test.mjs NAME: one test of the page in headless chromium.
 import { mkdirSync, readdirSync, writeFileSync } from "node:fs";
-import { join } from "node:path";
+import { basename, dirname, join } from "node:path";
 import {
   caption, cells, check, chooseMenu, desktop, desktopRecord, desktopScript, dialog, equal, holdReads, locks, main,
   openGame, playPlan, readBytes, releaseReads, recordPlan, recordSeed, scratch, shot, sleep, store, stored, trace, waitFor, withBrowser, colourName,
 } from "./harness.mjs";
 
 const count = (list, what) => list.filter((c) => c === what).length;
+// The question of a doubtful file is on the screen.
+const asked = (page) => page.$eval("#confirm", (e) => !e.hidden && e.getClientRects().length > 0);
+const shown = (page, id) => page.$eval(`#${id}`, (e) => (e.hidden || !e.getClientRects().length ? null : e.textContent));
+async function upload(page, name, bytes) {
+  const dir = scratch();
+  writeFileSync(join(dir, name), bytes);
+  await (await page.$("#load")).uploadFile(join(dir, name));
+}
+// The same bytes every run: a file of noise.
+function noise(length) {
+  let x = 2463534242;
+  return Buffer.from(Array.from({ length }, () => ((x ^= x << 13, x ^= x >>> 17, x ^= x << 5) >>> 0) & 0xff));
+}
+// A download of game.dat into a folder of the profile: its bytes.
+async function download(page, profile, press) {
+  const downloads = scratch();
+  const cdp = await page.createCDPSession();
+  await cdp.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: downloads });
+  await press();
+  await waitFor("the download", () => readdirSync(downloads).includes("game.dat"));
+  await sleep(200);
+  return readBytes(join(downloads, "game.dat"));
+}
 
 const tests = {
   // The window at the desktop's positions, at one and at two device pixels
@@ -413,26 +436,33 @@ const tests = {
     });
   },
 
-  // Files of every kind, loaded into the page, read as the desktop reads
-  // them; one too big for a game.dat leaves the record alone.
+  // Files of every kind, loaded into the page (past the question, for those
+  // that are not a line as the game writes it or that lower the record),
+  // read as the desktop reads them; one too big for a game.dat leaves the
+  // record alone.
   async files() {
     const cases = [
-      ["utf8", Buffer.from("120,\"abc\"\r\n")],
-      ["gb18030", Buffer.from([0x38, 0x30, 0x2c, 0x22, 0xb2, 0xe2, 0xca, 0xd4, 0x22, 0x0d, 0x0a])],
-      ["invalid in both", Buffer.from([0x35, 0x2c, 0x22, 0x81, 0x20, 0xff, 0x22])],
-      ["score only", Buffer.from("80\r\n")],
-      ["not a score", Buffer.from("\" 120 \",\"x\"")],
-      ["too big a score", Buffer.from("2147483648,\"big\"\r\n")],
-      ["empty", Buffer.alloc(0)],
-      ["lone CRs and quotes", Buffer.from("9,ab\"c\rnext")],
+      ["utf8", Buffer.from("120,\"abc\"\r\n"), false],
+      ["gb18030", Buffer.from([0x38, 0x30, 0x2c, 0x22, 0xb2, 0xe2, 0xca, 0xd4, 0x22, 0x0d, 0x0a]), true],
+      ["invalid in both", Buffer.from([0x35, 0x2c, 0x22, 0x81, 0x20, 0xff, 0x22]), true],
+      ["score only", Buffer.from("80\r\n"), true],
+      ["not a score", Buffer.from("\" 120 \",\"x\""), true],
+      ["too big a score", Buffer.from("2147483648,\"big\"\r\n"), true],
+      ["empty", Buffer.alloc(0), true],
+      ["lone CRs and quotes", Buffer.from("9,ab\"c\rnext"), true],
     ];
     await withBrowser(async ({ browser, url }) => {
       const page = await openGame(browser, url);
-      for (const [what, bytes] of cases) {
+      for (const [what, bytes, asks] of cases) {
         const dir = scratch();
         writeFileSync(join(dir, "game.dat"), bytes);
         await (await page.$("#load")).uploadFile(join(dir, "game.dat"));
-        await waitFor(`the load of ${what}`, async () => (await stored(page))?.equals(bytes));
+        await waitFor(`the load of ${what}`, async () => (await stored(page))?.equals(bytes) || (await asked(page)));
+        equal(await asked(page), asks, `${what}: the page asks before it replaces the record`);
+        if (asks) {
+          await page.click("#replace");
+          await waitFor(`the load of ${what}`, async () => (await stored(page))?.equals(bytes));
+        }
         await page.reload();
         await page.waitForSelector("html[data-state=ready]");
         const shown = { best: await caption(page, "Label4"), name: await caption(page, "Label5") };
@@ -445,6 +475,212 @@ const tests = {
       await (await page.$("#load")).uploadFile(join(dir, "game.dat"));
       await waitFor("the refusal", async () => /too big/.test(await caption(page, "status")));
       equal(await stored(page), before, "a file too big leaves the stored record alone");
+      equal(page.errors, [], "page errors");
+    });
+  },
+
+  // Where the game cannot start, a paragraph in the page says why and what
+  // to do; under the strict policy it starts with nothing blocked.
+  async serving() {
+    await withBrowser(async ({ browser, url }) => {
+      const page = await openGame(browser, url);
+      // In the page as served: scripts may still set styles through the CSSOM,
+      // which the policy allows (the touch layout's scale, a box's place).
+      const served = await page.evaluate(async () => (await fetch(location.href)).text());
+      equal((served.match(/<script(?![^>]*\bsrc=)[^>]*>|<style\b|\sstyle=/g) ?? []).length, 0,
+            "inline scripts and styles");
+      equal(await shown(page, "problem"), null, "no problem shown when served as it should be");
+      equal(page.errors, [], "page errors under the policy");
+      const local = await browser.newPage();
+      await local.goto(`file://${process.env.QUELLON_SITE}/index.html`);
+      const text = await waitFor("the file:// paragraph", () => shown(local, "problem"));
+      check(/web server/.test(text) && /scripts\/web\.sh/.test(text), `file:// says how to serve the folder: ${text}`);
+      equal(await local.$eval("#window", (e) => e.hidden), true, "no window from file://");
+    });
+    await withBrowser(async ({ browser, url }) => {
+      const page = await browser.newPage();
+      await page.goto(url);
+      const text = await waitFor("the paragraph on the type", () => shown(page, "problem"));
+      check(/server at 127\.0\.0\.1/.test(text) && /"text\/plain"/.test(text) && /application\/wasm/.test(text) &&
+            !/cannot start in this browser/.test(text), `a wrong type blames the server: ${text}`);
+    }, { types: { ".wasm": "text/plain" } });
+    // Under a sub-path of a server, as a static host puts it.
+    await withBrowser(async ({ browser, url }) => {
+      const page = await openGame(browser, `${url}${basename(process.env.QUELLON_SITE)}/`);
+      equal(await caption(page, "Label4"), "0", "the window under a sub-path");
+      equal(page.errors, [], "page errors under a sub-path");
+    }, { root: dirname(process.env.QUELLON_SITE) });
+  },
+
+  // Storage missing, refusing to open or to save: the player is told, the
+  // window keeps this visit's record, and the download gives it.
+  async storage() {
+    const cases = [
+      ["no IndexedDB", () => Object.defineProperty(window, "indexedDB", { value: undefined }), /cannot read/],
+      ["open throws", () => (IDBFactory.prototype.open = () => { throw new DOMException("denied", "SecurityError"); }),
+       /cannot read game\.dat: denied/],
+      ["put fails", () => (IDBObjectStore.prototype.put = () => { throw new DOMException("full", "QuotaExceededError"); }),
+       null],
+    ];
+    for (const [what, breakIt, atStart] of cases) {
+      await withBrowser(async ({ browser, url, profile }) => {
+        const page = await browser.newPage();
+        await page.evaluateOnNewDocument(breakIt);
+        await page.setViewport({ width: 640, height: 560 });
+        await page.goto(`${url}?trace&seed=${recordSeed}`);
+        await page.waitForSelector("html[data-state=ready]");
+        const warning = await shown(page, "warning");
+        check(atStart ? atStart.test(warning ?? "") : warning === null, `${what}: the warning at the start: ${warning}`);
+        if (atStart) {
+          await page.click("#download");
+          const told = await waitFor("the answer", () => page.$eval("#status", (e) => e.textContent));
+          check(/There is no record to download: the browser's storage/.test(told), `${what}: the download's answer: ${told}`);
+        }
+        await playPlan(page, recordPlan);
+        await waitFor("the name box", () => dialog(page), 20000);
+        await page.keyboard.type("kept");
+        await page.keyboard.press("Enter");
+        await waitFor("the lose question", async () => (await dialog(page))?.title === "Question");
+        check(/The browser's storage .*Download game\.dat/.test(await shown(page, "warning") ?? ""),
+              `${what}: the warning after the save`);
+        await page.keyboard.press("y");
+        await waitFor("the restart", async () => !(await dialog(page)));
+        equal([await caption(page, "Label4"), await caption(page, "Label5")], ["10", "kept"], `${what}: the record after the restart`);
+        const bytes = await download(page, profile, () => page.click("#download"));
+        equal(bytes.toString(), "10,\"kept\"\r\n", `${what}: the download`);
+      });
+    }
+  },
+
+  // A file that is not a record as the game writes it, or that lowers the
+  // record, is shown and replaces nothing until the player says so; a good
+  // one shows at once in a window with no game under way.
+  async load() {
+    const keep = "50,\"keep\"\r\n";
+    const bom = Buffer.concat([Buffer.from([0xef, 0xbb, 0xbf]), Buffer.from("120,\"bom\"\r\n")]);
+    const cases = [
+      ["empty", Buffer.alloc(0), /It is empty/],
+      ["noise", noise(4096), /4096 bytes/],
+      ["negative", Buffer.from("-5,\"neg\""), /-5,"neg"/],
+      ["huge", Buffer.from("99999999999,\"huge\""), /99999999999,"huge"/],
+      ["byte order mark", bom, /\\xef\\xbb\\xbf120,"bom"\\x0d\\x0a/],
+      ["unclosed quote", Buffer.from("\"120,abc"), /"120,abc/],
+      ["lower", Buffer.from("20,\"low\"\r\n"), /would lower the stored record, a best score of 50 held by "keep"/],
+    ];
+    await withBrowser(async ({ browser, url }) => {
+      const page = await openGame(browser, url);
+      await store(page, keep);
+      await page.reload();
+      await page.waitForSelector("html[data-state=ready]");
+      for (const [what, bytes, says] of cases) {
+        await upload(page, "game.dat", bytes);
+        await waitFor(`the question on ${what}`, () => asked(page));
+        const text = await page.$eval("#status", (e) => e.textContent);
+        check(says.test(text) && /The game reads it as a best score of/.test(text), `${what}: what the file holds: ${text}`);
+        await page.click("#keep");
+        await waitFor("the answer", async () => !(await asked(page)));
+        equal((await stored(page))?.toString(), keep, `${what}: the record after Keep`);
+        equal(await caption(page, "Label4"), "50", `${what}: the window after Keep`);
+      }
+      // Confirmed, a doubtful file goes in; a good one without a question,
+      // and the window shows each at once.
+      await upload(page, "game.dat", Buffer.from("20,\"low\"\r\n"));
+      await waitFor("the question", () => asked(page));
+      await page.click("#replace");
+      await waitFor("the replaced record", async () => (await stored(page))?.toString() === "20,\"low\"\r\n");
+      equal([await caption(page, "Label4"), await caption(page, "Label5")], ["20", "low"], "the window after Replace");
+      await upload(page, "game.dat", Buffer.from("60,\"more\"\r\n"));
+      await waitFor("the higher record", async () => (await stored(page))?.toString() === "60,\"more\"\r\n");
+      equal(await asked(page), false, "no question for a higher record as the game writes it");
+      equal([await caption(page, "Label4"), await caption(page, "Label5")], ["60", "more"], "the window after the load");
+      // During a game the window keeps its record until the next one.
+      await page.keyboard.press("F2");
+      await upload(page, "game.dat", Buffer.from("70,\"next\"\r\n"));
+      await waitFor("the load in a game", async () => (await stored(page))?.toString() === "70,\"next\"\r\n");
+      equal(await caption(page, "Label4"), "60", "the window during a game");
+      equal(page.errors, [], "page errors");
+    });
+  },
+
+  // The longest name the page saves reads back through its own loader,
+  // and the Enter that ends a composition leaves the name box open.
+  async names() {
+    await withBrowser(async ({ browser, url }) => {
+      const page = await openGame(browser, url, `seed=${recordSeed}`);
+      await playPlan(page, recordPlan);
+      await waitFor("the name box", () => dialog(page), 20000);
+      await page.keyboard.type("zhang");
+      await page.$eval(".dialog input", (field) => {
+        field.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", isComposing: true, bubbles: true }));
+        field.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", keyCode: 229, bubbles: true }));
+      });
+      await sleep(100);
+      equal((await dialog(page))?.buttons, ["OK", "Cancel"], "the name box after a composition's Enter");
+      // 1 + 3k bytes: the limit falls inside a character, which goes whole.
+      const name = "a" + "中".repeat(400000);
+      await page.$eval(".dialog input", (field, text) => (field.value = text), name);
+      await page.keyboard.press("Enter");
+      await waitFor("the lose question", async () => (await dialog(page))?.title === "Question", 20000);
+      const bytes = await stored(page);
+      const largest = 1 << 20;
+      const kept = "a" + "中".repeat((largest - 64 - 1 - 2) / 3);
+      equal(bytes?.length, Buffer.byteLength(`10,"${kept}"\r\n`), "the saved file's length");
+      check(bytes?.toString() === `10,"${kept}"\r\n`, "the saved file is the name cut at a character");
+      await page.keyboard.press("y");
+      await waitFor("the restart", async () => !(await dialog(page)));
+      await store(page, "");
+      await upload(page, "game.dat", bytes);
+      await waitFor("the load", async () => (await stored(page))?.length === bytes.length);
+      equal(await asked(page), false, "no question for the page's own file");
+      check(/is now the game's game\.dat/.test(await page.$eval("#status", (e) => e.textContent)), "the load's message");
+      equal((await caption(page, "Label5")) === kept, true, "the name in the window after the load");
+      equal(page.errors, [], "page errors");
+    });
+  },
+
+  // Game keys neither scroll the page nor press a focused button; with no
+  // game under way, Tab and Enter reach both buttons.
+  async keys() {
+    await withBrowser(async ({ browser, url }) => {
+      const page = await openGame(browser, url);
+      await page.setViewport({ width: 640, height: 240 });
+      check(await page.evaluate(() => document.documentElement.scrollHeight > innerHeight), "the page is taller than the window");
+      await page.evaluate(() => {
+        window.presses = [];
+        for (const id of ["download", "choose", "load"]) document.getElementById(id).addEventListener("click", () => presses.push(id));
+      });
+      await page.keyboard.press("Tab");
+      equal(await page.evaluate(() => document.activeElement.id), "download", "Tab reaches Download");
+      await page.keyboard.press("Enter");
+      await waitFor("the answer", () => page.$eval("#status", (e) => e.textContent));
+      await page.keyboard.press("Tab");
+      equal(await page.evaluate(() => document.activeElement.id), "choose", "Tab reaches Load");
+      await page.keyboard.press("Enter");
+      // The file input's click is what opens the browser's file chooser.
+      equal(await page.evaluate(() => presses.sort()), ["choose", "download", "load"], "Enter presses the focused button when no game runs");
+
+      await page.click("#download");
+      await page.keyboard.press("F2");
+      await waitFor("the game", async () => (await trace(page)).some((e) => e[1] === "tick"));
+      const cdp = await page.createCDPSession();
+      const numpad = async (key, code, keyCode) => {
+        for (const type of ["rawKeyDown", "keyUp"]) {
+          await cdp.send("Input.dispatchKeyEvent", { type, key, code, windowsVirtualKeyCode: keyCode, location: 3 });
+        }
+      };
+      // The click scrolled the button into view; the keys must not move it.
+      await page.evaluate(() => {
+        window.presses = [];
+        scrollTo(0, 0);
+      });
+      equal(await page.evaluate(() => document.activeElement.id), "download", "the focus stays on Download");
+      for (const key of ["Enter", " ", "ArrowDown", "PageDown", "End", "ArrowRight"]) await page.keyboard.press(key);
+      await numpad("ArrowDown", "Numpad2", 40);
+      await numpad("PageDown", "Numpad3", 34);
+      await numpad("End", "Numpad1", 35);
+      await sleep(100);
+      equal(await page.evaluate(() => [scrollX, scrollY]), [0, 0], "the page's scroll after the keys");
+      equal(await page.evaluate(() => presses), [], "buttons pressed by game keys");
       equal(page.errors, [], "page errors");
     });
   },

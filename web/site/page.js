@@ -18,7 +18,6 @@ const kClientWidth = 268;
 const kClientHeight = 320;
 const kFileKey = "game.dat";          // in the object store "files" of the database "quellon"
 const kLockName = "quellon/game.dat";
-const kLargestFile = 1 << 20;  // game.dat is one short line
 
 const $ = (id) => document.getElementById(id);
 const params = new URLSearchParams(location.search);
@@ -42,11 +41,15 @@ if (trace) window.quellonSettled = () => answering !== Asked.Load && answering !
 const storage = {
   db: null,
   first: null,
-  warned: false,
   release: () => {},
+  // The line of a save the storage refused: this visit's record, which the
+  // window and the download go on showing in place of the stored one.
+  unsaved: null,
+  // What went wrong with the storage, for the download's answer.
+  fault: null,
 
   open() {
-    // index.html began opening it with the page's first bytes.
+    // early.js began opening it, the page's first script.
     this.db ??= window.quellonDb ?? new Promise((resolve, reject) => {
       const request = indexedDB.open("quellon", 1);
       request.onupgradeneeded = () => request.result.createObjectStore("files");
@@ -64,19 +67,28 @@ const storage = {
     return first ?? this.read();
   },
 
-  async read() {
+  // begun: a read under way (early.js begins the first one).
+  async read(begun = null) {
+    if (this.unsaved) return this.unsaved;
     try {
-      const db = await this.open();
-      return await new Promise((resolve, reject) => {
+      const value = await (begun ?? this.open().then((db) => new Promise((resolve, reject) => {
         const request = db.transaction("files").objectStore("files").get(kFileKey);
-        request.onsuccess = () => resolve(request.result === undefined ? null : new Uint8Array(request.result));
+        request.onsuccess = () => resolve(request.result);
         request.onerror = () => reject(request.error);
-      });
+      })));
+      return value === undefined ? null : new Uint8Array(value);
     } catch (e) {
-      if (!this.warned) console.error(`Quellon: cannot read game.dat from the browser's storage: ${e?.message}`);
-      this.warned = true;
+      this.failed(`cannot read game.dat: ${reason(e)}`);
       return null;
     }
+  },
+
+  failed(what) {
+    this.fault = what;
+    console.warn(`Quellon: the browser's storage ${what}`);
+    $("warning").textContent = `The browser's storage ${what}. The record of this visit stays in the page until ` +
+                               "it is closed; \"Download game.dat\" keeps it in a file.";
+    $("warning").hidden = false;
   },
 
   async write(bytes) {
@@ -90,7 +102,7 @@ const storage = {
       });
       return true;
     } catch (e) {
-      console.error(`Quellon: cannot write game.dat to the browser's storage: ${e?.message}`);
+      this.failed(`did not save game.dat: ${reason(e)}`);
       return false;
     }
   },
@@ -122,6 +134,7 @@ const storage = {
 
   async writeAndUnlock(bytes) {
     const ok = bytes === null || (await this.write(bytes));
+    if (bytes !== null) this.unsaved = ok ? null : bytes;
     const release = this.release;
     this.release = () => {};
     release();
@@ -133,6 +146,8 @@ const storage = {
     return this.writeAndUnlock(bytes);
   },
 };
+
+const reason = (e) => e?.message || e?.name || String(e);
 
 // ---- Sounds: one voice; a new sound cuts off the one playing.
 
@@ -302,7 +317,9 @@ const encoder = new TextEncoder();
 // Bytes into the engine's buffer; null (no bytes at all) is -1.
 function give(bytes, to = engine) {
   if (bytes === null) return -1;
-  to.HEAPU8.set(bytes, to._quellon_buffer(bytes.length));
+  // The room first: making it may grow the memory, which replaces HEAPU8.
+  const at = to._quellon_buffer(bytes.length);
+  to.HEAPU8.set(bytes, at);
   return bytes.length;
 }
 
@@ -529,8 +546,17 @@ $("close").addEventListener("click", () => command(Menu.Close));
 // ---- The keyboard: F2 and F3 belong to the game's menu, and every typed
 // character, from the keypad or the main keys, repeats included, is the game's.
 
+// Keys that scroll the page or press a focused button; the keypad's keys
+// with NumLock off are among them.
+const scrollKeys = new Set(["ArrowUp", "ArrowDown", "ArrowLeft", "ArrowRight", "PageUp", "PageDown", "Home", "End", " "]);
+// A game under way: its drop timer runs. Otherwise Tab, Enter and Space are
+// the page's, for its buttons.
+const playing = () => engine && !ended && engine._quellon_clock_next() >= 0;
+
 window.addEventListener("keydown", (e) => {
   sound.start();
+  // The keys of an input method's composition are its own, not a box's.
+  if (e.isComposing || e.keyCode === 229) return;
   if (!modal.hidden) {
     modalKeys?.(e);
     return;
@@ -547,11 +573,18 @@ window.addEventListener("keydown", (e) => {
     e.preventDefault();
     return;
   }
-  if (e.isComposing || ((e.ctrlKey || e.metaKey || e.altKey) && !e.getModifierState("AltGraph"))) return;
+  const onButton = e.target instanceof HTMLButtonElement;
+  if (scrollKeys.has(e.key) && !(onButton && e.key === " " && !playing())) e.preventDefault();
+  if (e.key === "Enter" && playing()) e.preventDefault();
+  if ((e.ctrlKey || e.metaKey || e.altKey) && !e.getModifierState("AltGraph")) return;
   const characters = [...e.key];
   if (characters.length !== 1) return;  // a named key (Shift, ArrowLeft, ...) types nothing
   e.preventDefault();
   typed(characters[0].codePointAt(0));
+});
+// A focused button takes Space on its release.
+window.addEventListener("keyup", (e) => {
+  if (e.key === " " && modal.hidden && playing()) e.preventDefault();
 });
 window.addEventListener("pointerdown", () => sound.start());
 
@@ -562,9 +595,12 @@ function status(text) {
 }
 
 $("download").addEventListener("click", async () => {
+  confirmation.close();
   const bytes = await storage.read();
   if (bytes === null) {
-    status("There is no game.dat yet: the first game over writes it.");
+    status(storage.fault ? `There is no record to download: the browser's storage ${storage.fault}, and no game ` +
+                           "of this visit has set one."
+                         : "There is no game.dat yet: the first game over writes it.");
     return;
   }
   const link = document.createElement("a");
@@ -572,29 +608,88 @@ $("download").addEventListener("click", async () => {
   link.download = "game.dat";
   link.click();
   setTimeout(() => URL.revokeObjectURL(link.href), 0);
-  status("");
+  status(storage.unsaved ? "This is the record of this visit, which the browser's storage did not keep." : "");
 });
+
+$("choose").addEventListener("click", () => $("load").click());
+
+// A file's record as the game reads it, and whether its bytes are the very
+// line the game writes for it.
+function inspect(bytes) {
+  const exact = engine._quellon_inspect(give(bytes)) === 1;
+  return { exact, score: engine._quellon_inspected_score(), name: text(engine._quellon_inspected_name()) };
+}
+
+// The first bytes of a file as text, what is not printable as \xNN.
+function preview(bytes) {
+  const shown = [...bytes.subarray(0, 48)].map((b) => (b >= 0x20 && b < 0x7f ? String.fromCharCode(b) :
+                                                      `\\x${b.toString(16).padStart(2, "0")}`)).join("");
+  return bytes.length > 48 ? `${shown}…` : shown;
+}
+
+const describe = (r) => `a best score of ${r.score} held by ${r.name ? `"${r.name}"` : "nobody"}`;
+
+// The question of a doubtful file: replace the stored record or keep it.
+const confirmation = {
+  resolve: null,
+  ask(text) {
+    this.close();
+    status(text);
+    $("confirm").hidden = false;
+    $("replace").focus();
+    return new Promise((resolve) => (this.resolve = resolve));
+  },
+  close(answer = false) {
+    $("confirm").hidden = true;
+    this.resolve?.(answer);
+    this.resolve = null;
+  },
+};
+$("replace").addEventListener("click", () => confirmation.close(true));
+$("keep").addEventListener("click", () => confirmation.close(false));
 
 $("load").addEventListener("change", async (e) => {
   const file = e.target.files[0];
   e.target.value = "";
-  if (!file) return;
-  if (file.size > kLargestFile) {
-    status(`${file.name} is too big for a game.dat (${file.size} bytes); the stored record is unchanged.`);
+  if (!file || !engine || ended) return;
+  confirmation.close();
+  const largest = engine._quellon_largest_file();
+  if (file.size > largest) {
+    status(`${file.name} is too big for a game.dat (${file.size} bytes, at most ${largest}); the stored record is unchanged.`);
     return;
   }
   let bytes;
   try {
     bytes = new Uint8Array(await file.arrayBuffer());
   } catch (err) {
-    status(`Cannot read ${file.name}: ${err.message}; the stored record is unchanged.`);
+    status(`Cannot read ${file.name}: ${reason(err)}; the stored record is unchanged.`);
     return;
   }
-  if (await storage.replace(bytes)) {
-    status(`${file.name} is now the game's game.dat; the window reads it when it is next built (New after a game, "-", or a reload).`);
-  } else {
-    status("The browser's storage refused the file; the stored record is unchanged.");
+  const now = inspect(await storage.read());
+  const loaded = inspect(bytes);
+  const doubts = [];
+  if (!loaded.exact) {
+    doubts.push(bytes.length === 0 ? "It is empty, not a record as Quellon writes it."
+                                   : `It is not a record as Quellon writes it: ${bytes.length} bytes, "${preview(bytes)}".`);
   }
+  if (loaded.score < now.score) doubts.push(`It would lower the stored record, ${describe(now)}.`);
+  if (doubts.length) {
+    const sure = await confirmation.ask(`${file.name}: ${doubts.join(" ")} The game reads it as ${describe(loaded)}. ` +
+                                        "Replace the stored record with it?");
+    if (!sure) {
+      status(`The stored record is unchanged, ${describe(now)}.`);
+      return;
+    }
+  }
+  const ok = await storage.replace(bytes);
+  if (ended) return;
+  // The window shows it at once when no game is under way.
+  inspect(bytes);
+  const shown = engine._quellon_show_inspected() === 1;
+  draw();
+  status(!ok ? `The browser's storage refused ${file.name}: the page holds its record until it is closed.`
+             : `${file.name} is now the game's game.dat, ${describe(loaded)}` +
+               (shown ? "." : "; the window shows it from the next game on."));
 });
 
 // ---- The window's icon, drawn from the desktop's XPM.
@@ -636,11 +731,11 @@ $("again").addEventListener("click", () => location.reload());
 
 async function start() {
   // The face, the engine and game.dat arrive side by side.
-  storage.first = storage.read();
+  storage.first = storage.read(window.quellonRead);
   const face = document.fonts.load("12px 'Quellon Song'").catch(() => {});
   const module = await createQuellon({
     page,
-    // index.html has the engine compiling since the page's first bytes.
+    // early.js has had the engine compiling since the page's first script.
     instantiateWasm(imports, receive) {
       window.quellonWasm.then((module) => WebAssembly.instantiate(module, imports))
         .then((instance) => receive(instance))
@@ -672,7 +767,10 @@ async function start() {
 }
 
 function fail(e) {
-  document.body.textContent = `Quellon cannot start in this browser: ${e.message}`;
+  ended = true;
+  $("window").hidden = true;
+  $("file").hidden = true;
+  window.quellonProblem(e?.quellonProblem ?? `Quellon cannot start in this browser: ${reason(e)}`);
   console.error(e);
 }
 
