@@ -5,6 +5,7 @@
 // when the player or the storage has.
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -166,6 +167,12 @@ EMSCRIPTEN_KEEPALIVE int quellon_answer_text(int size) {
     if (size < 0) return engine->answerText(std::nullopt);
     const std::string_view typed = std::string_view(exchange).substr(0, static_cast<std::size_t>(size));
     return engine->answerText(std::string(highscore::cutName(typed, kPageNameBytes)));
+}
+// The tab goes away: a record whose name box is open is kept with the
+// `size` bytes typed so far, and its save is asked for at once.
+EMSCRIPTEN_KEEPALIVE void quellon_session_ends(int size) {
+    const std::string_view typed = std::string_view(exchange).substr(0, static_cast<std::size_t>(std::max(size, 0)));
+    engine->sessionEnds(std::string(highscore::cutName(typed, kPageNameBytes)));
 }
 // game.dat's bytes in the buffer, `size` of them; -1: there is no file.
 EMSCRIPTEN_KEEPALIVE int quellon_loaded(int size) {

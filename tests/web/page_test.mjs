@@ -354,6 +354,27 @@ const tests = {
 
   // Two tabs: the one that saves a lower score leaves the other's record in
   // place, shows its own labels until its restart, and the record after it.
+  // The tab goes away (pagehide) with the name box open: the record is kept
+  // with what was typed so far and the game ends, as after No.
+  async leave() {
+    const desk = scratch();
+    desktop(desk, desktopScript(recordPlan, "半", "no"), recordSeed);
+    const expected = readBytes(join(desk, "game.dat"));
+    await withBrowser(async ({ browser, url }) => {
+      const page = await openGame(browser, url, `seed=${recordSeed}`);
+      await playPlan(page, recordPlan);
+      await waitFor("the name box", () => dialog(page), 20000);
+      await page.keyboard.type("半");
+      // The event a closing tab gets, without closing it: what the save
+      // does after it can then be seen.
+      await page.evaluate(() => dispatchEvent(new PageTransitionEvent("pagehide", { persisted: false })));
+      await waitFor("the save", async () => (await stored(page))?.length === expected.length);
+      equal(await stored(page), expected, "the record with the name typed so far");
+      equal(await dialog(page), null, "neither the name box nor the lose question is left open");
+      equal(page.errors, [], "page errors");
+    });
+  },
+
   async tabs() {
     await withBrowser(async ({ browser, url }) => {
       const low = await openGame(browser, url, "seed=4");

@@ -346,6 +346,19 @@ function look(now) {
   }
 }
 
+// A tab closed (or left) with the name box open keeps the record with what
+// was typed so far: its save begins at once, and the browser lets it finish
+// as far as it lets a page's last work run.
+addEventListener("pagehide", () => {
+  if (!engine || ended || answering !== Asked.InputBox) return;
+  const field = modal.querySelector("input[type=text]");
+  const typed = field ? field.value : "";
+  closeDialog();
+  answering = Asked.Nothing;
+  engine._quellon_session_ends(give(encoder.encode(typed)));
+  look(micros(performance.now()));
+});
+
 function answered(answer) {
   if (ended) return;
   answering = Asked.Nothing;
