@@ -17,6 +17,21 @@ const code = files.filter(([f]) => [".js", ".wasm"].includes(extname(f))).reduce
 console.log(`site: ${kb(total)} KB in ${files.length} files, of which JavaScript and WebAssembly ${kb(code)} KB`);
 for (const [f, n] of files) console.log(`  ${f.padEnd(22)} ${kb(n).padStart(7)} KB`);
 
+// Counts, in window.counts, the timer callbacks and animation frames that
+// the page's own code asks for from now on.
+function countCallbacks(page) {
+  return page.evaluate(() => {
+    window.counts = { timers: 0, frames: 0 };
+    const wrap = (name, key) => {
+      const original = window[name];
+      window[name] = (f, ...rest) => original((...a) => (++window.counts[key], f(...a)), ...rest);
+    };
+    wrap("setTimeout", "timers");
+    wrap("setInterval", "timers");
+    wrap("requestAnimationFrame", "frames");
+  });
+}
+
 await withBrowser(async ({ browser, url }) => {
   // Load to the first drawn window, the page and the baseline in turn.
   // The baseline's one file holds its scripts, which the page's policy
@@ -65,16 +80,7 @@ await withBrowser(async ({ browser, url }) => {
   {
     const phone = await openGame(browser, url, "seed=5", 1, 0,
                                  { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
-    await phone.evaluate(() => {
-      window.counts = { timers: 0, frames: 0 };
-      const wrap = (name, key) => {
-        const original = window[name];
-        window[name] = (f, ...rest) => original((...a) => (++window.counts[key], f(...a)), ...rest);
-      };
-      wrap("setTimeout", "timers");
-      wrap("setInterval", "timers");
-      wrap("requestAnimationFrame", "frames");
-    });
+    await countCallbacks(phone);
     await sleep(2000);
     const idle = await phone.evaluate(() => ({ ...window.counts, keys: document.querySelectorAll(".touchpad button").length }));
     // A tap to the board repainted, as the turn below with a key.
@@ -103,16 +109,7 @@ await withBrowser(async ({ browser, url }) => {
 
   // Idle: timer callbacks and animation frames while no piece falls.
   const page = await openGame(browser, url, "seed=5");
-  await page.evaluate(() => {
-    window.counts = { timers: 0, frames: 0 };
-    const wrap = (name, key) => {
-      const original = window[name];
-      window[name] = (f, ...rest) => original((...a) => (++window.counts[key], f(...a)), ...rest);
-    };
-    wrap("setTimeout", "timers");
-    wrap("setInterval", "timers");
-    wrap("requestAnimationFrame", "frames");
-  });
+  await countCallbacks(page);
   await sleep(2000);
   const idle = await page.evaluate(() => ({ ...window.counts }));
   await page.keyboard.press("F2");
