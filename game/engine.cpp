@@ -3,28 +3,24 @@
 #include "game/keys.h"
 
 namespace quellon {
-namespace {
 
-// Set while an event or an answer is handled: an event that a platform call
-// slips in meanwhile is dropped, as no handler of the window runs inside
-// another.
-class Busy {
+// An event that a platform call slips in while another is handled is
+// dropped, as no handler of the window runs inside another.
+class Engine::Busy {
 public:
-    explicit Busy(bool& flag) : flag_(flag) { flag_ = true; }
-    ~Busy() { flag_ = false; }
+    explicit Busy(Engine& engine) : engine_(engine) { engine_.phase_ = Phase::Busy; }
+    ~Busy() { engine_.phase_ = engine_.held() ? Phase::Held : Phase::Idle; }
     Busy(const Busy&) = delete;
     Busy& operator=(const Busy&) = delete;
 
 private:
-    bool& flag_;
+    Engine& engine_;
 };
-
-}  // namespace
 
 Engine::Engine(Platform& platform) : game_(platform) {
     running_ = game_.loadStep();
     {
-        Busy busy(busy_);
+        Busy busy(*this);
         running_.start();
     }
     settle();
@@ -37,16 +33,18 @@ bool Engine::boxOpen() const {
 
 void Engine::menu(MenuCommand command) {
     const Event event{Event::Kind::Menu, static_cast<char32_t>(command)};
-    if (!idle()) return keep(event);
+    if (phase_ != Phase::Idle) return keep(event);
     dispatch(event);
     settle();
 }
 
 void Engine::typed(char32_t character) {
-    if (!idle()) return keep({Event::Kind::Typed, character});
+    if (phase_ != Phase::Idle) return keep({Event::Kind::Typed, character});
     if (!keyMayWait(character)) {
-        Busy busy(busy_);
+        // As a fall, the piece's keys ask nothing and cannot end the program.
+        phase_ = Phase::Busy;
         pieceKeys(game_, character);
+        phase_ = Phase::Idle;
         return;
     }
     dispatch({Event::Kind::Typed, character});
@@ -55,15 +53,16 @@ void Engine::typed(char32_t character) {
 
 TickOutcome Engine::tick(int timer) {
     if (timer < 1 || timer > kDropTimers) return TickOutcome::Idle;
-    if (!idle()) {
+    if (phase_ != Phase::Idle) {
         keep({Event::Kind::Tick, static_cast<char32_t>(timer)});
         return TickOutcome::Idle;
     }
     if (!game_.state().timer(timer).enabled()) return TickOutcome::Idle;
-    busy_ = true;
-    // Most events end here: the piece moves down one row.
+    // Most events end here: the piece moves down one row. A fall asks
+    // nothing and cannot end the program, so the engine is Idle after it.
+    phase_ = Phase::Busy;
     const bool moved = game_.fall(timer);
-    busy_ = false;
+    phase_ = Phase::Idle;
     if (moved) return TickOutcome::Moved;
     lock(timer);
     return TickOutcome::Locked;
@@ -71,15 +70,16 @@ TickOutcome Engine::tick(int timer) {
 
 void Engine::lock(int timer) {
     {
-        Busy busy(busy_);
+        Busy busy(*this);
         running_ = game_.lock(timer);
+        if (!running_.running()) return;
         running_.start();
     }
     settle();
 }
 
 void Engine::keep(Event event) {
-    if (busy_ || ending_ || game_.ended() || boxOpen()) return;
+    if (phase_ == Phase::Busy || ending_ || game_.ended() || boxOpen()) return;
     // A timer that fell behind while the file was busy ticks once, as a real one does.
     if (event.kind == Event::Kind::Tick) {
         for (std::size_t i = 0; i < count_; ++i) {
@@ -94,7 +94,7 @@ void Engine::keep(Event event) {
 }
 
 TickOutcome Engine::dispatch(Event event) {
-    Busy busy(busy_);
+    Busy busy(*this);
     switch (event.kind) {
         case Event::Kind::Typed:
             if (!keyMayWait(event.value)) {
@@ -109,7 +109,7 @@ TickOutcome Engine::dispatch(Event event) {
             if (!game_.state().timer(timer).enabled()) return TickOutcome::Idle;
             if (game_.fall(timer)) return TickOutcome::Moved;
             running_ = game_.lock(timer);
-            running_.start();
+            if (running_.running()) running_.start();
             return TickOutcome::Locked;
         }
         case Event::Kind::Menu: break;
@@ -137,7 +137,7 @@ void Engine::settle() {
             if (boxOpen()) count_ = 0;
             // A session that ends answers the lose question No itself.
             if (ending_ && question().kind == Asked::MessageBox) {
-                Busy busy(busy_);
+                Busy busy(*this);
                 game_.answer(Answer::No);
                 continue;
             }
@@ -155,10 +155,10 @@ void Engine::settle() {
 
 template <typename Reply>
 bool Engine::reply(Reply give) {
-    if (busy_) return false;
+    if (phase_ == Phase::Busy) return false;
     bool taken = false;
     {
-        Busy busy(busy_);
+        Busy busy(*this);
         taken = give();
     }
     if (taken) settle();
@@ -166,8 +166,9 @@ bool Engine::reply(Reply give) {
 }
 
 void Engine::sessionEnds(std::optional<std::string> typedSoFar) {
-    if (game_.ended() || busy_) return;
+    if (game_.ended() || phase_ == Phase::Busy) return;
     ending_ = true;
+    phase_ = Phase::Held;
     count_ = 0;
     switch (question().kind) {
         case Asked::InputBox: answerText(std::move(typedSoFar)); return;
@@ -176,7 +177,7 @@ void Engine::sessionEnds(std::optional<std::string> typedSoFar) {
         case Asked::Load:
         case Asked::Nothing: break;
     }
-    Busy busy(busy_);
+    Busy busy(*this);
     game_.endProgram();
     // The box or the read it waited on goes unanswered.
     running_.reset();

@@ -21,7 +21,7 @@ public:
     // read of game.dat.
     explicit Engine(Platform& platform);
     // A copy of an engine between events, when it waits for nothing.
-    Engine(const Engine& other) : game_(other.game_) {}
+    Engine(const Engine& other) : game_(other.game_) { phase_ = held() ? Phase::Held : Phase::Idle; }
     Engine& operator=(const Engine&) = delete;
 
     void menu(MenuCommand command);
@@ -62,8 +62,18 @@ private:
         char32_t value;
     };
 
-    // Nothing under way: an event that cannot wait is handled at once.
-    bool idle() const { return !busy_ && !ending_ && !waiting() && !game_.ended(); }
+    // What the engine is doing between two calls, in one word that the
+    // events test first: most ticks and keys find it Idle and go straight
+    // to the game.
+    enum class Phase : unsigned char {
+        Idle,  // nothing under way: an event is handled at once
+        Busy,  // an event or an answer is being handled
+        Held,  // a question is open, or the program ends or has ended
+    };
+    // Marks the engine Busy while an event or an answer is handled, and
+    // works out its phase again after.
+    class Busy;
+    bool held() const { return ending_ || waiting() || game_.ended(); }
     // An event that cannot be handled now: kept while game.dat is busy,
     // dropped while a box is open, after the end, or inside another event.
     void keep(Event event);
@@ -86,7 +96,7 @@ private:
 
     Game game_;
     Procedure running_;  // destroyed before game_, whose memory its frames use
-    bool busy_ = false;
+    Phase phase_ = Phase::Idle;
     bool ending_ = false;
 };
 

@@ -224,11 +224,20 @@ Procedure Game::lock(int n) {
     timer.setInterval(s_.speed);  // also ends a fast drop
     timer.setEnabled(false);
     vanish();
-    // dead acts only on a red cell of row 0: without one it need not start as a procedure.
-    if (redInTopRow(s_.board)) co_await dead();
-    if (ended_) co_return;
-    spawn(static_cast<Shape>(value(s_.nextKind) + 1));
+    // dead acts only on a red cell of row 0, and only it can ask: without
+    // one the step ends here, with no procedure to run.
+    if (redInTopRow(s_.board)) return topReached();
+    spawnNext();
+    return {};
 }
+
+Procedure Game::topReached() {
+    co_await dead();
+    if (ended_) co_return;
+    spawnNext();
+}
+
+void Game::spawnNext() { spawn(static_cast<Shape>(value(s_.nextKind) + 1)); }
 
 void Game::recover() {
     for (int i = kFirstClearedRow * kColumns; i <= kLastBoardCell; ++i) {

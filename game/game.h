@@ -49,7 +49,9 @@ public:
 
     // The tick of drop timer `orientation`: the piece moves down one row and
     // true comes back, or it cannot, and nothing has changed yet: then lock()
-    // is the rest of the step.
+    // is the rest of the step. Most locks end there and give back no
+    // procedure; one that leaves a red cell in row 0 gives back the rest of
+    // the step, from the game over on, still to start.
     bool fall(int orientation);
     Procedure lock(int orientation);
 
@@ -104,6 +106,8 @@ private:
     void spawn(Shape shape);
     void recover();
     void vanish();
+    void spawnNext();
+    Procedure topReached();
     Procedure dead();
     Procedure gameOver();
 
