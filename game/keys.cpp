@@ -19,19 +19,19 @@ void pieceKeys(Game& game, char32_t character) {
     const auto shape = static_cast<Shape>(value(s.kind));
     if (shape == Shape::J) {
         turn(game, Shape::J, character);
-        moveByTimers(game, character, {17, 18, 16, 19});
+        moveByTimers<17, 18, 16, 19>(game, character);
     }
     if (shape == Shape::L) {
-        moveByTimers(game, character, {12, 13, 14, 15});
+        moveByTimers<12, 13, 14, 15>(game, character);
         turn(game, Shape::L, character);
     }
     if (shape == Shape::Z) {
-        moveByTimers(game, character, {10});
+        moveByTimers<10>(game, character);
         turn(game, Shape::Z, character);
-        moveByTimers(game, character, {11});
+        moveByTimers<11>(game, character);
     }
     if (shape == Shape::S) {
-        moveByTimers(game, character, {8, 9});
+        moveByTimers<8, 9>(game, character);
         turn(game, Shape::S, character);
     }
     if (shape == Shape::T) {

@@ -44,7 +44,7 @@ bool tCellFree(const GameState& s) {
 
 }  // namespace
 
-void moveByTimers(Game& game, char32_t character, std::initializer_list<int> orientations) {
+void moveByTimers(Game& game, char32_t character, std::span<const int> orientations) {
     GameState& s = game.state();
     for (int n : orientations) {
         if (!enabled(s, n)) continue;

@@ -4,13 +4,21 @@
 // Only a move or turn that would reach outside the board's cells is refused.
 #pragma once
 
+#include <span>
+
 #include "game/game.h"
 
 namespace quellon {
 
 // The moves of the shapes whose tests ask each orientation's timer (S, Z, L, J),
 // for the listed orientations in order.
-void moveByTimers(Game& game, char32_t character, std::initializer_list<int> orientations);
+void moveByTimers(Game& game, char32_t character, std::span<const int> orientations);
+template <int... Orientations>
+void moveByTimers(Game& game, char32_t character) {
+    // A constant list, not one built on the stack at every key.
+    static constexpr int kOrientations[] = {Orientations...};
+    moveByTimers(game, character, kOrientations);
+}
 void moveSquare(Game& game, char32_t character);
 void moveBar(Game& game, char32_t character);
 void moveT(Game& game, char32_t character);
