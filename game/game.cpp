@@ -239,21 +239,15 @@ Procedure Game::topReached() {
 
 void Game::spawnNext() { spawn(static_cast<Shape>(value(s_.nextKind) + 1)); }
 
-void Game::recover() {
-    for (int i = kFirstClearedRow * kColumns; i <= kLastBoardCell; ++i) {
-        if (s_.board.occupied(i)) s_.board.setColour(i, Colour::Red);
-    }
-}
+void Game::recover() { s_.board.colourMarked(kFirstClearedRow * kColumns, kLastBoardCell, Colour::Red); }
 
 void Game::vanish() {
     Board& board = s_.board;
     for (int row = kFirstClearedRow; row <= kLastClearedRow; ++row) {
         const int first = row * kColumns;
-        bool gap = false;
-        for (int c = 0; c < kColumns; ++c) {
-            if (markValue(board.mark(first + c)) == 0) gap = true;
-        }
-        if (gap) continue;
+        bool full = true;
+        for (int c = 0; c < kColumns && full; ++c) full = board.occupied(first + c);
+        if (!full) continue;
 
         // Everything above moves down one row; row 2 takes a copy of row 1.
         for (int t = row; t >= kFirstClearedRow; --t) {

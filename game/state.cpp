@@ -29,26 +29,44 @@ void GameState::setTurnCount(Shape shape, std::int64_t count) {
     }
 }
 
+template <typename Paint>
+void Board::sweep(std::size_t first, std::size_t end, Paint paint) {
+    // Every drop step sweeps most of the board, so the sweep goes in blocks of
+    // a fixed length, which the compiler turns into vector code. A cell
+    // painted twice comes out as painted once, so the last block reaches back
+    // over the one before rather than leaving cells to go one by one.
+    constexpr std::size_t kBlock = 16;
+    const auto block = [&](std::size_t start) {
+        Colour* colours = colours_.data() + start;
+        const Mark* marks = marks_.data() + start;
+        for (std::size_t k = 0; k < kBlock; ++k) colours[k] = paint(marks[k], colours[k]);
+    };
+    if (end - first < kBlock) {
+        for (std::size_t i = first; i < end; ++i) colours_[i] = paint(marks_[i], colours_[i]);
+        return;
+    }
+    std::size_t i = first;
+    for (; i + kBlock <= end; i += kBlock) block(i);
+    if (i < end) block(end - kBlock);
+}
+
 void Board::blankUnmarked(std::int64_t last) {
     if (last >= kCells) {
         stray(last);
         last = kCells - 1;
     }
     if (last < 0) return;
-    // Every drop step sweeps most of the board, so the sweep goes in blocks of
-    // a fixed length, which the compiler turns into vector code; the cells
-    // past the last whole block follow one by one.
-    constexpr std::size_t kBlock = 16;
-    const std::size_t end = slot(last) + 1;
-    std::size_t i = 0;
-    for (; i + kBlock <= end; i += kBlock) {
-        for (std::size_t k = i; k < i + kBlock; ++k) {
-            colours_[k] = marks_[k] == Mark::Occupied ? colours_[k] : Colour::Face;
-        }
+    sweep(0, slot(last) + 1, [](Mark mark, Colour colour) { return mark == Mark::Occupied ? colour : Colour::Face; });
+}
+
+void Board::colourMarked(std::int64_t first, std::int64_t last, Colour colour) {
+    if (!contains(first) || !contains(last)) {
+        stray(contains(first) ? last : first);
+        return;
     }
-    for (; i < end; ++i) {
-        if (marks_[i] != Mark::Occupied) colours_[i] = Colour::Face;
-    }
+    if (first <= last)
+        sweep(slot(first), slot(last) + 1,
+              [colour](Mark mark, Colour was) { return mark == Mark::Occupied ? colour : was; });
 }
 
 void Board::reset() {

@@ -60,6 +60,8 @@ public:
 
     // Every cell from 0 to last whose mark is not "1" takes the face colour.
     void blankUnmarked(std::int64_t last);
+    // Every cell from first to last whose mark is "1" takes the colour.
+    void colourMarked(std::int64_t first, std::int64_t last, Colour colour);
 
     void reset();  // as built: no marks, face colour, cells 1, 8 and 19 light grey
 
@@ -68,6 +70,9 @@ public:
 private:
     static std::size_t slot(std::int64_t index) { return static_cast<std::size_t>(index); }
     void stray(std::int64_t index) const;
+    // Each cell from first up to end takes the colour paint(mark, colour).
+    template <typename Paint>
+    void sweep(std::size_t first, std::size_t end, Paint paint);
 
     std::array<Mark, kCells> marks_{};
     std::array<Colour, kCells> colours_{};

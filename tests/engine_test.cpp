@@ -336,23 +336,47 @@ TEST(DropTimers, StartsCountWhatRestartsARealTimer) {
     EXPECT_GT(starts(1), seen);
 }
 
+// Every third cell marked "1", the others "0" or empty; red and light grey in turn.
+Board patternedBoard() {
+    Board board;
+    for (int i = 0; i < kCells; ++i) {
+        board.setMark(i, i % 3 == 0 ? Mark::Occupied : i % 3 == 1 ? Mark::Free : Mark::Empty);
+        board.setColour(i, i % 2 == 0 ? Colour::Red : Colour::LightGrey);
+    }
+    return board;
+}
+Colour patternedColour(int i) { return i % 2 == 0 ? Colour::Red : Colour::LightGrey; }
+
 // The sweep of the drop step: up to and including `last`, every cell whose
 // mark is not "1" takes the face colour; marked cells and every cell past
 // `last` keep theirs. The ends are taken on both sides of the sweep's blocks.
 TEST(Board, BlankUnmarkedSweepsUpToTheLastCellAndSparesMarkedOnes) {
     for (const int last : {-1, 0, 14, 15, 16, 17, 31, 32, 100, 218, 239, 240, 255, 256, 262, 263}) {
         SCOPED_TRACE("last " + std::to_string(last));
-        Board board;
-        for (int i = 0; i < kCells; ++i) {
-            board.setMark(i, i % 3 == 0 ? Mark::Occupied : i % 3 == 1 ? Mark::Free : Mark::Empty);
-            board.setColour(i, i % 2 == 0 ? Colour::Red : Colour::LightGrey);
-        }
+        Board board = patternedBoard();
         board.blankUnmarked(last);
         for (int i = 0; i < kCells; ++i) {
-            const Colour before = i % 2 == 0 ? Colour::Red : Colour::LightGrey;
             const bool blanked = i <= last && i % 3 != 0;
-            ASSERT_EQ(board.colour(i), blanked ? Colour::Face : before) << "cell " << i;
+            ASSERT_EQ(board.colour(i), blanked ? Colour::Face : patternedColour(i)) << "cell " << i;
         }
+    }
+}
+
+// The lock's repaint: from `first` to `last`, every cell marked "1" takes
+// the colour; the others, and every cell outside the range, keep theirs.
+// Ranges shorter than a block, of whole blocks and a cell past them.
+TEST(Board, ColourMarkedPaintsTheMarkedCellsOfItsRangeOnly) {
+    const std::pair<int, int> ranges[] = {{22, 219}, {0, 0},   {5, 20},    {3, 18},  {3, 19},
+                                          {1, 33},   {0, 263}, {248, 263}, {100, 99}};
+    for (const auto& [first, last] : ranges) {
+        SCOPED_TRACE("cells " + std::to_string(first) + " to " + std::to_string(last));
+        Board board = patternedBoard();
+        board.colourMarked(first, last, Colour::Face);
+        for (int i = 0; i < kCells; ++i) {
+            const bool painted = i >= first && i <= last && i % 3 == 0;
+            ASSERT_EQ(board.colour(i), painted ? Colour::Face : patternedColour(i)) << "cell " << i;
+        }
+        EXPECT_EQ(board.strayAccesses(), 0u);
     }
 }
 
@@ -362,6 +386,7 @@ TEST(BoardDeathTest, AddressingACellOutsideTheBoardAborts) {
     EXPECT_DEATH(board.setColour(-1, Colour::Red), "cell -1");
     EXPECT_DEATH((void)board.mark(264), "cell 264");
     EXPECT_DEATH(board.blankUnmarked(300), "cell 300");
+    EXPECT_DEATH(board.colourMarked(22, 264, Colour::Red), "cell 264");
 }
 #else
 TEST(Board, AddressingACellOutsideTheBoardIsCountedAndHarmless) {
@@ -370,6 +395,13 @@ TEST(Board, AddressingACellOutsideTheBoardIsCountedAndHarmless) {
     board.setColour(-1, Colour::Red);
     EXPECT_EQ(board.mark(264), Mark::Empty);
     EXPECT_EQ(board.strayAccesses(), 2u);
+
+    // A repaint that reaches past either end paints nothing.
+    Board patterned = patternedBoard();
+    patterned.colourMarked(-1, 30, Colour::Face);
+    patterned.colourMarked(200, 264, Colour::Face);
+    EXPECT_EQ(patterned.strayAccesses(), 2u);
+    for (int i = 0; i < kCells; ++i) ASSERT_EQ(patterned.colour(i), patternedColour(i)) << "cell " << i;
 }
 #endif
 
