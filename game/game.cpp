@@ -244,10 +244,7 @@ void Game::recover() { s_.board.colourMarked(kFirstClearedRow * kColumns, kLastB
 void Game::vanish() {
     Board& board = s_.board;
     for (int row = kFirstClearedRow; row <= kLastClearedRow; ++row) {
-        const int first = row * kColumns;
-        bool full = true;
-        for (int c = 0; c < kColumns && full; ++c) full = board.occupied(first + c);
-        if (!full) continue;
+        if (!board.rowMarked(row)) continue;
 
         // Everything above moves down one row; row 2 takes a copy of row 1.
         for (int t = row; t >= kFirstClearedRow; --t) {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace quellon {
 
@@ -67,6 +68,20 @@ void Board::colourMarked(std::int64_t first, std::int64_t last, Colour colour) {
     if (first <= last)
         sweep(slot(first), slot(last) + 1,
               [colour](Mark mark, Colour was) { return mark == Mark::Occupied ? colour : was; });
+}
+
+bool Board::rowMarked(int row) const {
+    if (row < 0 || row >= kRows) {
+        stray(static_cast<std::int64_t>(row) * kColumns);
+        return false;
+    }
+    // Compared as one run of bytes: every lock checks eighteen rows.
+    static constexpr auto kMarkedRow = [] {
+        std::array<Mark, kColumns> marks{};
+        marks.fill(Mark::Occupied);
+        return marks;
+    }();
+    return std::memcmp(marks_.data() + slot(row * kColumns), kMarkedRow.data(), kColumns) == 0;
 }
 
 void Board::reset() {

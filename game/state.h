@@ -62,6 +62,8 @@ public:
     void blankUnmarked(std::int64_t last);
     // Every cell from first to last whose mark is "1" takes the colour.
     void colourMarked(std::int64_t first, std::int64_t last, Colour colour);
+    // Whether every cell of the row (0 to 23) is marked "1".
+    bool rowMarked(int row) const;
 
     void reset();  // as built: no marks, face colour, cells 1, 8 and 19 light grey
 

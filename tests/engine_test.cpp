@@ -380,6 +380,35 @@ TEST(Board, ColourMarkedPaintsTheMarkedCellsOfItsRangeOnly) {
     }
 }
 
+// A row is full only when all eleven of its cells are marked "1": a "0" or
+// an empty mark in any column, the first and the last among them, leaves a
+// gap, and a mark in the next row does not fill it.
+TEST(Board, RowMarkedNeedsAllElevenCellsMarked) {
+    struct Case {
+        int row;
+        int gapColumn;  // -1: none
+        Mark gap;
+        bool full;
+    };
+    const Case cases[] = {
+        {2, -1, Mark::Free, true},   {19, -1, Mark::Free, true},   {0, -1, Mark::Free, true},
+        {23, -1, Mark::Free, true},  {10, 0, Mark::Free, false},   {10, 5, Mark::Empty, false},
+        {10, 10, Mark::Free, false}, {23, 10, Mark::Empty, false}, {0, 0, Mark::Empty, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("row " + std::to_string(c.row) + ", gap in column " + std::to_string(c.gapColumn));
+        Board board;
+        for (int column = 0; column < kColumns; ++column) {
+            board.setMark(c.row * kColumns + column, column == c.gapColumn ? c.gap : Mark::Occupied);
+        }
+        // Its neighbours marked where the gap is, so that a check reaching past the row would see no gap.
+        if (c.row > 0) board.setMark((c.row - 1) * kColumns + 10, Mark::Occupied);
+        if (c.row < kRows - 1) board.setMark((c.row + 1) * kColumns, Mark::Occupied);
+        EXPECT_EQ(board.rowMarked(c.row), c.full);
+        EXPECT_EQ(board.strayAccesses(), 0u);
+    }
+}
+
 #ifdef QUELLON_STRICT_CELLS
 TEST(BoardDeathTest, AddressingACellOutsideTheBoardAborts) {
     Board board;
@@ -387,6 +416,7 @@ TEST(BoardDeathTest, AddressingACellOutsideTheBoardAborts) {
     EXPECT_DEATH((void)board.mark(264), "cell 264");
     EXPECT_DEATH(board.blankUnmarked(300), "cell 300");
     EXPECT_DEATH(board.colourMarked(22, 264, Colour::Red), "cell 264");
+    EXPECT_DEATH((void)board.rowMarked(24), "cell 264");
 }
 #else
 TEST(Board, AddressingACellOutsideTheBoardIsCountedAndHarmless) {
@@ -401,6 +431,10 @@ TEST(Board, AddressingACellOutsideTheBoardIsCountedAndHarmless) {
     patterned.colourMarked(-1, 30, Colour::Face);
     patterned.colourMarked(200, 264, Colour::Face);
     EXPECT_EQ(patterned.strayAccesses(), 2u);
+    // Rows past either end are never full.
+    EXPECT_FALSE(patterned.rowMarked(-1));
+    EXPECT_FALSE(patterned.rowMarked(kRows));
+    EXPECT_EQ(patterned.strayAccesses(), 4u);
     for (int i = 0; i < kCells; ++i) ASSERT_EQ(patterned.colour(i), patternedColour(i)) << "cell " << i;
 }
 #endif
