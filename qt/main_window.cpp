@@ -19,7 +19,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <iostream>
@@ -29,6 +28,7 @@
 
 #include "assets/quellon.xpm"
 #include "game/form.h"
+#include "game/trace_lines.h"
 #include "highscore/store.h"
 #include "qt/board_view.h"
 #include "qt/boxes.h"
@@ -286,11 +286,7 @@ void MainWindow::buildControls() {
 }
 
 void MainWindow::command(MenuCommand c) {
-    if (trace::enabled()) {
-        static constexpr const char* kNames[] = {"new",  "level1", "level2", "level3", "level4",
-                                                 "quit", "about",  "key",    "close"};
-        trace::event(std::string("menu ") + kNames[static_cast<int>(c)]);
-    }
+    if (trace::enabled()) trace::event(menuTrace(c));
     if (c == MenuCommand::New && !soundsLoaded_) {
         // The audio system starts with the first game, not with the window:
         // a window left waiting costs no sound memory. The first row takes
@@ -309,14 +305,7 @@ void MainWindow::fireTimers() {
         const std::optional<int> timer = clock_.takeDue(now());
         if (!timer) break;
         const TickOutcome outcome = engine_.tick(*timer);
-        if (trace::enabled()) {
-            char line[32];
-            std::snprintf(line, sizeof line, "tick %d %s", *timer,
-                          outcome == TickOutcome::Locked  ? "locked"
-                          : outcome == TickOutcome::Moved ? "moved"
-                                                          : "idle");
-            trace::event(line);
-        }
+        if (trace::enabled()) trace::event(tickTrace(*timer, outcome));
         sync();
     }
     armTimer();
@@ -330,11 +319,7 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
     }
     event->accept();
     for (char32_t c : text.toUcs4()) {
-        if (trace::enabled()) {
-            char line[24];
-            std::snprintf(line, sizeof line, "key U+%04X", static_cast<unsigned>(c));
-            trace::event(line);
-        }
+        if (trace::enabled()) trace::event(keyTrace(c));
         engine_.typed(c);
     }
     sync();

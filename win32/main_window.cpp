@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <cwchar>
 #include <initializer_list>
 #include <span>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "game/form.h"
+#include "game/trace_lines.h"
 #include "win32/resource.h"
 #include "win32/text.h"
 #include "win32/trace.h"
@@ -296,17 +296,12 @@ void MainWindow::fireTimers() {
         const TickOutcome outcome = engine_.tick(*timer);
         look(asked);
         if (trace::enabled()) {
-            char line[32];
-            std::snprintf(line, sizeof line, "tick %d %s", *timer,
-                          outcome == TickOutcome::Locked  ? "locked"
-                          : outcome == TickOutcome::Moved ? "moved"
-                                                          : "idle");
             // A tick's line tells that its step has run to its end: a lock
             // that ends the game is told once its boxes are answered.
             if (engine_.waiting()) {
-                tickTrace_ = line;
+                tickTrace_ = tickTrace(*timer, outcome);
             } else {
-                trace::event(line);
+                trace::event(tickTrace(*timer, outcome));
             }
         }
     }
@@ -314,11 +309,7 @@ void MainWindow::fireTimers() {
 }
 
 void MainWindow::command(MenuCommand c) {
-    if (trace::enabled()) {
-        static constexpr const char* kNames[] = {"new",  "level1", "level2", "level3", "level4",
-                                                 "quit", "about",  "key",    "close"};
-        trace::event(std::string("menu ") + kNames[static_cast<int>(c)]);
-    }
+    if (trace::enabled()) trace::event(menuTrace(c));
     const bool asked = engine_.boxOpen();
     engine_.menu(c);
     look(asked);
@@ -336,11 +327,7 @@ void MainWindow::typed(wchar_t unit) {
         c = 0x10000 + ((static_cast<char32_t>(pendingHigh_) - 0xD800) << 10) + (static_cast<char32_t>(unit) - 0xDC00);
     }
     pendingHigh_ = 0;
-    if (trace::enabled()) {
-        char line[24];
-        std::snprintf(line, sizeof line, "key U+%04X", static_cast<unsigned>(c));
-        trace::event(line);
-    }
+    if (trace::enabled()) trace::event(keyTrace(c));
     const bool asked = engine_.boxOpen();
     engine_.typed(c);
     look(asked);
