@@ -21,15 +21,14 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
-#include <iostream>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "assets/quellon.xpm"
+#include "game/answering.h"
 #include "game/form.h"
 #include "game/trace_lines.h"
-#include "highscore/store.h"
 #include "qt/board_view.h"
 #include "qt/boxes.h"
 #include "qt/caption_frame.h"
@@ -144,18 +143,6 @@ void fixedBorderHints(WId window) {
 }
 
 }  // namespace
-
-HighScore GameDat::load() const { return highscore::read(gamefile::places(folder, userFolder).load); }
-
-SaveOutcome GameDat::save(const HighScore& record) const {
-    const highscore::SaveResult saved = gamefile::save(gamefile::places(folder, userFolder), record);
-    if (!saved.ok) {
-        std::cerr << "quellon: " << saved.error << '\n';
-        return SaveOutcome::Failed;
-    }
-    // Another copy's higher record stays; this window's labels stay too.
-    return saved.kept ? SaveOutcome::Kept : SaveOutcome::Written;
-}
 
 MainWindow::MainWindow(const std::filesystem::path& folder, Sounds& sounds, QWidget* parent)
     : QMainWindow(parent), sounds_(sounds), platform_(sounds), gameDat_{folder}, engine_(platform_) {
@@ -344,10 +331,7 @@ void MainWindow::sessionEnds() {
 }
 
 void MainWindow::ask() {
-    for (Asked k; (k = engine_.question().kind) == Asked::Load || k == Asked::Save;) {
-        if (k == Asked::Load) engine_.loaded(gameDat_.load());
-        if (k == Asked::Save) engine_.saved(gameDat_.save(engine_.question().record));
-    }
+    answerGameDat(engine_, gameDat_);
     // A box that has closed is gone, though it is deleted only later.
     if ((box_ != nullptr && box_->isVisible()) || !engine_.boxOpen()) return;
     const Question& q = engine_.question();

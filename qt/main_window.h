@@ -21,17 +21,6 @@ class QLabel;
 
 namespace quellon {
 
-// game.dat in the program's folder, or in the player's data folder when the
-// program's is read-only (see highscore/places.h).
-struct GameDat {
-    std::filesystem::path folder;
-    std::filesystem::path userFolder = gamefile::userFolder();
-
-    HighScore load() const;
-    // A save that fails says why in one line on standard error.
-    SaveOutcome save(const HighScore& record) const;
-};
-
 class BoardView;
 class Sounds;
 class WindowWatch;
@@ -97,7 +86,7 @@ private:
     Sounds& sounds_;
     bool soundsLoaded_ = false;
     QtPlatform platform_;
-    GameDat gameDat_;
+    gamefile::GameDat gameDat_;
     Engine engine_;
     QPointer<QDialog> box_;  // on the screen for the engine's question
     BoardView* board_ = nullptr;

@@ -842,7 +842,7 @@ private slots:
 
     void aFailedSaveKeepsTheOldFileAndSaysSo() {
         const std::filesystem::path missing = std::filesystem::path(folder.path().toStdString()) / "gone";
-        GameDat gameDat{missing};
+        gamefile::GameDat gameDat{missing};
         std::ostringstream said;
         std::streambuf* const old = std::cerr.rdbuf(said.rdbuf());
         const SaveOutcome saved = gameDat.save({10, "x"});
@@ -865,7 +865,7 @@ private slots:
         QTemporaryDir scratch;
         const std::filesystem::path script = scratch.filePath("record.script").toStdString();
         QVERIFY(quellon::testing::writeFile(script, quellon::testing::recordGame("high")));
-        GameDat gameDat{dir};
+        gamefile::GameDat gameDat{dir};
         int lost = 0, kept = 0;
         for (int race = 0; race < 200; ++race) {
             std::filesystem::remove(dir / "game.dat");

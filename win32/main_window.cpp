@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "game/answering.h"
 #include "game/form.h"
 #include "game/trace_lines.h"
 #include "win32/resource.h"
@@ -128,7 +129,7 @@ bool fontInstalled(const wchar_t* face) {
 }  // namespace
 
 MainWindow::MainWindow(HINSTANCE instance, const std::wstring& folder)
-    : instance_(instance), platform_(folder), gameDat_(folder), engine_(platform_) {
+    : instance_(instance), platform_(folder), gameDat_{folder}, engine_(platform_) {
     // A high-resolution timer where Windows has one (10, 1803 on); else the
     // classic one, with the system's timer resolution raised to 1 ms.
     waitable_ = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, TIMER_ALL_ACCESS);
@@ -338,12 +339,7 @@ void MainWindow::typed(wchar_t unit) {
 // the messages before it are done. An event that came while a box was asked
 // found it dropped by the engine and shows nothing.
 void MainWindow::look(bool boxWasAsked) {
-    for (bool taken = true; taken;) {
-        const Question& q = engine_.question();
-        taken = q.kind == Asked::Load   ? engine_.loaded(gameDat_.load())
-                : q.kind == Asked::Save ? engine_.saved(gameDat_.save(q.record))
-                                        : false;
-    }
+    answerGameDat(engine_, gameDat_);
     if (engine_.boxOpen() && !boxWasAsked) PostMessageW(hwnd_, kShowBox, 0, 0);
     sync();
 }
