@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <span>
@@ -28,6 +29,7 @@
 #include "assets/quellon.xpm"
 #include "game/answering.h"
 #include "game/form.h"
+#include "game/seed.h"
 #include "game/trace_lines.h"
 #include "qt/board_view.h"
 #include "qt/boxes.h"
@@ -45,6 +47,12 @@ namespace {
 std::int64_t now() {
     return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
+}
+
+// The pieces' seed, once per run: QUELLON_SEED's, else the clock's count.
+std::uint64_t seed() {
+    const auto clock = static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+    return windowSeed(std::getenv("QUELLON_SEED"), clock, stderr);
 }
 
 QRect toRect(const layout::Rect& r) { return {r.x, r.y, r.width, r.height}; }
@@ -145,7 +153,7 @@ void fixedBorderHints(WId window) {
 }  // namespace
 
 MainWindow::MainWindow(const std::filesystem::path& folder, Sounds& sounds, QWidget* parent)
-    : QMainWindow(parent), sounds_(sounds), platform_(sounds), gameDat_{folder}, engine_(platform_) {
+    : QMainWindow(parent), sounds_(sounds), generator_(seed()), gameDat_{folder}, engine_(*this) {
     setWindowTitle(fromUtf8(form::kTitle));
     setWindowIcon(QIcon(QPixmap(quellon_xpm)));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -271,6 +279,8 @@ void MainWindow::buildControls() {
     score_ = label(board_, form::kScoreName, layout::kScore);
     score_->setFont(songFont(form::kScorePoints / 100.0, screen()));
 }
+
+void MainWindow::playSound(std::string_view fileName) { sounds_.play(fileName); }
 
 void MainWindow::command(MenuCommand c) {
     if (trace::enabled()) trace::event(menuTrace(c));

@@ -10,11 +10,12 @@
 
 #include <filesystem>
 #include <memory>
+#include <random>
+#include <string_view>
 
 #include "game/clock.h"
 #include "game/engine.h"
 #include "highscore/places.h"
-#include "qt/qt_platform.h"
 
 class QDialog;
 class QLabel;
@@ -25,7 +26,7 @@ class BoardView;
 class Sounds;
 class WindowWatch;
 
-class MainWindow final : public QMainWindow {
+class MainWindow final : public QMainWindow, private Platform {
     Q_OBJECT
 
 public:
@@ -40,21 +41,10 @@ public:
     // open is kept with the text typed so far, then the program ends.
     void sessionEnds();
     BoardView* board() const { return board_; }
-    // The real side of drop timer n: the clock's count for it and the one
-    // system timer that wakes the window for the earliest of them.
-    class RealTimer {
-    public:
-        RealTimer(const DropClock& clock, const QTimer& wake, int n) : clock_(clock), wake_(wake), n_(n) {}
-        bool isActive() const { return clock_.runs(n_) && wake_.isActive(); }
-        int interval() const { return static_cast<int>(clock_.period(n_) / 1000); }
-        Qt::TimerType timerType() const { return wake_.timerType(); }
-
-    private:
-        const DropClock& clock_;
-        const QTimer& wake_;
-        int n_;
-    };
-    RealTimer realTimer(int n) const { return {clock_, wake_, n}; }
+    // For tests: the real side of the drop timers, the clock that counts
+    // them and the one system timer that wakes the window for the earliest.
+    const DropClock& clock() const { return clock_; }
+    const QTimer& wakeTimer() const { return wake_; }
 
 signals:
     // Quit, the close box or No after a lost game: the program ends.
@@ -67,6 +57,14 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The engine's platform: the sounds and a generator seeded once per run.
+    // The window repaints from a rebuilt state at the end of the event, and
+    // stops its timers and closes once the engine has ended.
+    void playSound(std::string_view fileName) override;
+    double randomFraction() override { return fractionFrom(generator_()); }
+    void windowRebuilt() override {}
+    void endProgram() override {}
+
     // Puts the window at its design position, or as near to it as keeps a
     // window of `frame`'s size on the screen.
     void fitOnScreen(QSize frame);
@@ -85,7 +83,7 @@ private:
 
     Sounds& sounds_;
     bool soundsLoaded_ = false;
-    QtPlatform platform_;
+    std::mt19937_64 generator_;
     gamefile::GameDat gameDat_;
     Engine engine_;
     QPointer<QDialog> box_;  // on the screen for the engine's question

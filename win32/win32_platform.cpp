@@ -14,11 +14,8 @@ namespace quellon::win32 {
 namespace {
 
 std::uint64_t seed() {
-    if (const char* fixed = std::getenv("QUELLON_SEED")) {
-        if (const auto s = seedFromText(fixed)) return *s;
-        std::fputs("quellon: QUELLON_SEED is not a whole number; seeding from the clock\n", stderr);
-    }
-    return static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+    const auto clock = static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+    return windowSeed(std::getenv("QUELLON_SEED"), clock, stderr);
 }
 
 struct NameDialog {
