@@ -55,12 +55,15 @@ std::uint64_t seed() {
     return windowSeed(std::getenv("QUELLON_SEED"), clock, stderr);
 }
 
-QRect toRect(const layout::Rect& r) { return {r.x, r.y, r.width, r.height}; }
+QRect inPixels(const form::Twips& where) {
+    const layout::Rect r = layout::pixels(where);
+    return {r.x, r.y, r.width, r.height};
+}
 
-QLabel* label(QWidget* parent, std::string_view name, const layout::Rect& where) {
+QLabel* label(QWidget* parent, std::string_view name, const form::Twips& where) {
     auto* l = new QLabel(parent);
     l->setObjectName(fromUtf8(name));
-    l->setGeometry(toRect(where));
+    l->setGeometry(inPixels(where));
     l->setAlignment(Qt::AlignCenter);
     l->setTextFormat(Qt::PlainText);  // a name is never markup
     l->setFocusPolicy(Qt::NoFocus);
@@ -178,14 +181,10 @@ MainWindow::MainWindow(const std::filesystem::path& folder, Sounds& sounds, QWid
 }
 
 void MainWindow::fitOnScreen(QSize frame) {
-    const QPoint design(layout::kWindowLeft, layout::kWindowTop);
+    const QPoint design(layout::pixels(form::kWindowLeft), layout::pixels(form::kWindowTop));
     QScreen* screen = QGuiApplication::screenAt(design);
     if (screen == nullptr) screen = QGuiApplication::primaryScreen();
-    if (screen == nullptr) {
-        move(design);
-        return;
-    }
-    move(fitted(design, frame, screen->availableGeometry()));
+    move(screen != nullptr ? fitted(design, frame, screen->availableGeometry()) : design);
 }
 
 void MainWindow::moveEvent(QMoveEvent* event) {
@@ -196,10 +195,7 @@ void MainWindow::moveEvent(QMoveEvent* event) {
         framed_ = true;
         const QRect frame = frameGeometry();
         const QRect available = screen() != nullptr ? screen()->availableGeometry() : QRect();
-        if (!available.isEmpty() && !available.contains(frame)) {
-            const QPoint moved = fitted(frame.topLeft(), frame.size(), available);
-            move(moved);
-        }
+        if (!available.isEmpty() && !available.contains(frame)) move(fitted(frame.topLeft(), frame.size(), available));
     }
 }
 
@@ -216,9 +212,8 @@ void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
 }
 
-MainWindow::~MainWindow() {
-    if (QCoreApplication* app = QCoreApplication::instance()) app->removeNativeEventFilter(watch_.get());
-}
+// The watch takes itself off the application as it goes.
+MainWindow::~MainWindow() = default;
 
 void MainWindow::windowDestroyed(WId id) {
     if (id == internalWinId()) {
@@ -262,21 +257,21 @@ void MainWindow::buildMenus() {
 void MainWindow::buildControls() {
     board_ = new BoardView(engine_.state(), this);
     board_->setObjectName(fromUtf8(form::kBoardName));
-    board_->setFixedSize(layout::kClientWidth, layout::kClientHeight);
+    board_->setFixedSize(layout::pixels(form::kClientWidth), layout::pixels(form::kClientHeight));
     board_->setFont(songFont(form::kLabelPoints / 100.0, screen()));
     setCentralWidget(board_);
 
     const auto frame = [this](const form::Frame& f) {
         auto* box = new CaptionFrame(fromUtf8(f.caption), board_);
         box->setObjectName(fromUtf8(f.name));
-        box->setGeometry(toRect(layout::pixels(f.where)));
-        return label(box, f.label, layout::kInFrame);
+        box->setGeometry(inPixels(f.where));
+        return label(box, f.label, form::kInFrame);
     };
     best_ = frame(form::kBestFrame);
     holder_ = frame(form::kHolderFrame);
 
     // Its box is the board's to draw, in device pixels as the cells.
-    score_ = label(board_, form::kScoreName, layout::kScore);
+    score_ = label(board_, form::kScoreName, form::kScore);
     score_->setFont(songFont(form::kScorePoints / 100.0, screen()));
 }
 
