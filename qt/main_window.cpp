@@ -74,20 +74,17 @@ QLabel* label(QWidget* parent, std::string_view name, const form::Twips& where) 
 // its first paint counts only from then.
 class ExposeTracer final : public QObject {
 public:
-    explicit ExposeTracer(QWidget* window) : QObject(window), window_(window) {}
+    explicit ExposeTracer(QWidget* window) : QObject(window) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Expose && watched == window_->windowHandle() &&
-            window_->windowHandle()->isExposed()) {
+        const QWindow* shown = static_cast<QWidget*>(parent())->windowHandle();
+        if (event->type() == QEvent::Expose && watched == shown && shown->isExposed()) {
             trace::event("exposed");
             QCoreApplication::instance()->removeEventFilter(this);
         }
         return false;
     }
-
-private:
-    QWidget* window_;
 };
 
 // `at` as near as it can stay to where it is, with the whole of `size` inside
@@ -97,32 +94,6 @@ QPoint fitted(QPoint at, QSize size, const QRect& available) {
     const int y = std::max(available.top(), std::min(at.y(), available.bottom() + 1 - size.height()));
     return {x, y};
 }
-}  // namespace
-
-// Another X client may destroy the game's windows (xdotool windowclose, a
-// desktop's "force close"). Qt takes no notice: a box would never be
-// answered and the program would run on without a window. The X server tells
-// every client that watches a window's structure, as Qt's windows do, when it
-// goes.
-class WindowWatch final : public QAbstractNativeEventFilter {
-public:
-    explicit WindowWatch(std::function<void(WId)> destroyed) : destroyed_(std::move(destroyed)) {}
-
-    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
-        if (type != "xcb_generic_event_t") return false;
-        const auto* event = static_cast<const xcb_generic_event_t*>(message);
-        if ((event->response_type & 0x7F) != XCB_DESTROY_NOTIFY) return false;
-        const auto* gone = static_cast<const xcb_destroy_notify_event_t*>(message);
-        // The window's own notice, not its parent's about a child.
-        if (gone->window == gone->event) destroyed_(gone->window);
-        return false;
-    }
-
-private:
-    std::function<void(WId)> destroyed_;
-};
-
-namespace {
 
 void setText(QLabel* l, const std::string& text) {
     const QString shown = fromUtf8(text);
@@ -154,6 +125,29 @@ void fixedBorderHints(WId window) {
 }
 
 }  // namespace
+
+// Another X client may destroy the game's windows (xdotool windowclose, a
+// desktop's "force close"). Qt takes no notice: a box would never be
+// answered and the program would run on without a window. The X server tells
+// every client that watches a window's structure, as Qt's windows do, when it
+// goes.
+class WindowWatch final : public QAbstractNativeEventFilter {
+public:
+    explicit WindowWatch(std::function<void(WId)> destroyed) : destroyed_(std::move(destroyed)) {}
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t") return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7F) != XCB_DESTROY_NOTIFY) return false;
+        const auto* gone = static_cast<const xcb_destroy_notify_event_t*>(message);
+        // The window's own notice, not its parent's about a child.
+        if (gone->window == gone->event) destroyed_(gone->window);
+        return false;
+    }
+
+private:
+    std::function<void(WId)> destroyed_;
+};
 
 MainWindow::MainWindow(const std::filesystem::path& folder, Sounds& sounds, QWidget* parent)
     : QMainWindow(parent), sounds_(sounds), generator_(seed()), gameDat_{folder}, engine_(*this) {
@@ -349,7 +343,8 @@ void MainWindow::ask() {
 void MainWindow::sync() {
     ask();
     if (destroyed_ && !engine_.waiting() && !engine_.ended()) engine_.menu(MenuCommand::Close);
-    mirrorTimers();
+    clock_.mirror(engine_.state(), !engine_.boxOpen() && !engine_.ended(), now());
+    armTimer();
     showState();
     if (engine_.ended() && !endSignalled_) {
         endSignalled_ = true;
@@ -358,21 +353,14 @@ void MainWindow::sync() {
     }
 }
 
-void MainWindow::mirrorTimers() {
-    clock_.mirror(engine_.state(), !engine_.boxOpen() && !engine_.ended(), now());
-    armTimer();
-}
-
 void MainWindow::armTimer() {
-    const std::optional<std::int64_t> due = clock_.next();
-    if (!due) {
-        wake_.stop();
-        return;
-    }
     // Whole milliseconds, rounded up: a wake-up before the tick is due would
     // find nothing to do.
-    const std::int64_t wait = std::max<std::int64_t>(*due - now(), 0);
-    wake_.start(static_cast<int>((wait + 999) / 1000));
+    if (const std::optional<std::int64_t> wait = clock_.wait(now())) {
+        wake_.start(static_cast<int>((*wait + 999) / 1000));
+    } else {
+        wake_.stop();
+    }
 }
 
 void MainWindow::showState() {

@@ -75,7 +75,6 @@ private:
     // Answers what the engine asks: game.dat at once, a box once it closes.
     void ask();
     void sync();
-    void mirrorTimers();
     void armTimer();
     void showState();
     // Another X client destroyed one of the game's windows.

@@ -376,14 +376,13 @@ void MainWindow::sync() {
 }
 
 void MainWindow::armTimer() {
-    const std::optional<std::int64_t> due = clock_.next();
-    if (!due) {
+    const std::optional<std::int64_t> wait = clock_.wait(now());
+    if (!wait) {
         CancelWaitableTimer(waitable_);
         return;
     }
-    const std::int64_t wait = std::max<std::int64_t>(*due - now(), 0);
     LARGE_INTEGER relative;
-    relative.QuadPart = -std::max<std::int64_t>(wait * 10, 1);  // in 100 ns, negative: from now
+    relative.QuadPart = -std::max<std::int64_t>(*wait * 10, 1);  // in 100 ns, negative: from now
     SetWaitableTimer(waitable_, &relative, 0, nullptr, nullptr, FALSE);
 }
 
