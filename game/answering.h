@@ -28,6 +28,19 @@ public:
 // Answers the engine's questions until it waits for nothing.
 void answerAll(Engine& engine, Answers& answers);
 
+// Answers the reads and writes of game.dat as soon as they are asked, with
+// `gameDat`'s load() and save(record), until the engine waits for something
+// else: for the windows, whose boxes are answered once they close.
+template <typename GameDat>
+void answerGameDat(Engine& engine, const GameDat& gameDat) {
+    for (bool taken = true; taken;) {
+        const Question& q = engine.question();
+        taken = q.kind == Asked::Load   ? engine.loaded(gameDat.load())
+                : q.kind == Asked::Save ? engine.saved(gameDat.save(q.record))
+                                        : false;
+    }
+}
+
 // The services and the answers of one double.
 class AnsweringPlatform : public Platform, public Answers {};
 

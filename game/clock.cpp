@@ -44,4 +44,10 @@ std::optional<std::int64_t> DropClock::next() const {
     return first;
 }
 
+std::optional<std::int64_t> DropClock::wait(std::int64_t now) const {
+    const std::optional<std::int64_t> due = next();
+    if (!due) return std::nullopt;
+    return std::max<std::int64_t>(*due - now, 0);
+}
+
 }  // namespace quellon

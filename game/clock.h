@@ -32,6 +32,9 @@ public:
 
     // When the next tick falls, if any timer runs.
     std::optional<std::int64_t> next() const;
+    // How long after `now` that is, 0 once it is due: what a shell sets its
+    // one system timer to.
+    std::optional<std::int64_t> wait(std::int64_t now) const;
 
     // Drop timer n (1 to 19): whether it runs, and its period.
     bool runs(int timer) const { return entry(timer).armed; }

@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string_view>
 
@@ -19,6 +20,15 @@ inline std::optional<std::uint64_t> seedFromText(const char* text) {
     const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), seed);
     if (ec != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
     return seed;
+}
+
+// A window's seed: QUELLON_SEED's text (`fixed`, null when it is unset) when
+// it is a whole number, else `clock`, with one line on `said` when it is set
+// to anything else.
+inline std::uint64_t windowSeed(const char* fixed, std::uint64_t clock, std::FILE* said) {
+    if (const auto seed = seedFromText(fixed)) return *seed;
+    if (fixed != nullptr) std::fputs("quellon: QUELLON_SEED is not a whole number; seeding from the clock\n", said);
+    return clock;
 }
 
 }  // namespace quellon

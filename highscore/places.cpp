@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <iostream>
 #include <system_error>
 
 namespace quellon::gamefile {
@@ -61,6 +62,14 @@ highscore::SaveResult save(const Places& places, const HighScore& record) {
         return failed;
     }
     return highscore::write(places.save, record);
+}
+
+HighScore GameDat::load() const { return highscore::read(places(folder, userFolder).load); }
+
+SaveOutcome GameDat::save(const HighScore& record) const {
+    const highscore::SaveResult saved = gamefile::save(places(folder, userFolder), record);
+    if (!saved.ok) std::cerr << "quellon: " << saved.error << '\n';
+    return highscore::outcome(saved);
 }
 
 }  // namespace quellon::gamefile

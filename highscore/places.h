@@ -41,4 +41,17 @@ Places places(const std::filesystem::path& programFolder, const std::filesystem:
 // needed (never the program's).
 highscore::SaveResult save(const Places& places, const HighScore& record);
 
+#ifndef _WIN32
+// game.dat as a window reads and writes it, where places() says at each call.
+// A save that fails says why in one line on standard error; another copy's
+// higher record is kept.
+struct GameDat {
+    std::filesystem::path folder;  // the program's
+    std::filesystem::path userFolder = gamefile::userFolder();
+
+    HighScore load() const;
+    SaveOutcome save(const HighScore& record) const;
+};
+#endif
+
 }  // namespace quellon::gamefile

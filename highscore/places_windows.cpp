@@ -10,6 +10,7 @@
 #include <knownfolders.h>
 #include <shlobj.h>
 
+#include <cstdio>
 #include <string>
 #include <system_error>
 
@@ -82,6 +83,14 @@ highscore::SaveResult windows::save(const Places& places, const HighScore& recor
         }
     }
     return highscore::windows::write(places.save, record);
+}
+
+HighScore windows::GameDat::load() const { return highscore::windows::read(places(folder, userFolder).load); }
+
+SaveOutcome windows::GameDat::save(const HighScore& record) const {
+    const highscore::SaveResult saved = windows::save(places(folder, userFolder), record);
+    if (!saved.ok) std::fprintf(stderr, "quellon: %s\n", saved.error.c_str());
+    return highscore::outcome(saved);
 }
 
 }  // namespace quellon::gamefile

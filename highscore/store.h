@@ -34,6 +34,11 @@ struct SaveResult {
     std::string error;  // why it failed, one line, when !ok
 };
 
+// What the engine is told of a save.
+inline SaveOutcome outcome(const SaveResult& saved) {
+    return !saved.ok ? SaveOutcome::Failed : saved.kept ? SaveOutcome::Kept : SaveOutcome::Written;
+}
+
 // Writes the record beside the old file and renames it into place, so the
 // folder always holds the complete old or the complete new file. On failure
 // nothing is left behind and the old file is untouched. Prints nothing and

@@ -39,4 +39,14 @@ struct Places {
 Places places(const std::wstring& programFolder, const std::wstring& userFolder);
 highscore::SaveResult save(const Places& places, const HighScore& record);
 
+// As GameDat of places.h: a save that fails says why in one line on
+// standard error.
+struct GameDat {
+    std::wstring folder;  // the program's
+    std::wstring userFolder = windows::userFolder();
+
+    HighScore load() const;
+    SaveOutcome save(const HighScore& record) const;
+};
+
 }  // namespace quellon::gamefile::windows

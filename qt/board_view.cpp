@@ -99,8 +99,8 @@ void BoardView::paintEvent(QPaintEvent* event) {
             paintCell(painter, onDevice(r, dpr), colourOf(state_.preview[static_cast<std::size_t>(i)]));
     }
     // The score's box, under its label, with lines as the cells have them.
-    if (dirty.intersects(touched(layout::kScore))) {
-        paintCell(painter, onDevice(layout::kScore, dpr), palette().color(QPalette::Window),
+    if (const layout::Rect score = layout::pixels(form::kScore); dirty.intersects(touched(score))) {
+        paintCell(painter, onDevice(score, dpr), palette().color(QPalette::Window),
                   palette().color(QPalette::WindowText));
     }
     painter.end();

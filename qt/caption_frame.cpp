@@ -7,14 +7,6 @@
 #include "qt/layout.h"
 
 namespace quellon {
-namespace {
-
-// The caption starts this far in from the frame's left edge, with a gap of
-// face colour on either side of it in the line.
-constexpr int kCaptionLeft = layout::kFrameCaptionLeft;
-constexpr int kCaptionGap = 2;
-
-}  // namespace
 
 CaptionFrame::CaptionFrame(const QString& caption, QWidget* parent) : QGroupBox(caption, parent) {
     setFocusPolicy(Qt::NoFocus);
@@ -51,9 +43,11 @@ void CaptionFrame::paintEvent(QPaintEvent*) {
     painter.fillRect(w - t, top, t, h - top, light);
     painter.restore();
 
+    // The caption breaks the line, with a gap of face colour on either side.
+    constexpr int kCaptionGap = 2;
     const QFontMetrics metrics = fontMetrics();
     const int textWidth = metrics.horizontalAdvance(title());
-    const QRect caption(kCaptionLeft, 0, textWidth, metrics.height());
+    const QRect caption(layout::pixels(form::kFrameCaptionLeft), 0, textWidth, metrics.height());
     painter.fillRect(caption.adjusted(-kCaptionGap, 0, kCaptionGap, 0), p.color(QPalette::Button));
     painter.setPen(p.color(QPalette::WindowText));
     painter.drawText(caption, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, title());

@@ -8,12 +8,6 @@
 #include <cstdio>
 
 namespace quellon {
-namespace {
-
-// The largest of the face's bitmap strikes, in pixels.
-constexpr qreal kLargestStrike = 16;
-
-}  // namespace
 
 QString gameFontFamily() {
     static const QString family = [] {
@@ -44,6 +38,7 @@ QFont songFont(qreal points, const QScreen* screen) {
     // without smoothing they come out solid black, as the face was made to
     // look at these sizes. Larger, on a dense screen, the outlines are drawn,
     // and those want smoothing.
+    constexpr qreal kLargestStrike = 16;
     if (screen == nullptr) screen = QGuiApplication::primaryScreen();
     const qreal pixels =
         screen != nullptr ? points * screen->logicalDotsPerInchY() / 72 * screen->devicePixelRatio() : points * 96 / 72;

@@ -15,19 +15,8 @@ constexpr Rect pixels(const form::Twips& t) {
     return {pixels(t.left), pixels(t.top), pixels(t.width), pixels(t.height)};
 }
 
-inline constexpr int kClientWidth = pixels(form::kClientWidth);    // 268
-inline constexpr int kClientHeight = pixels(form::kClientHeight);  // 320
-
 // Cells are 17 px wide at a 16 px pitch: neighbours share their border line.
 constexpr Rect boardCell(int i) { return pixels(form::boardCell(i)); }
 constexpr Rect previewCell(int i) { return pixels(form::previewCell(i)); }
-
-inline constexpr Rect kInFrame = pixels(form::kInFrame);
-inline constexpr Rect kScore = pixels(form::kScore);
-inline constexpr int kFrameCaptionLeft = pixels(form::kFrameCaptionLeft);
-
-// Where the window first shows on the screen.
-inline constexpr int kWindowLeft = pixels(form::kWindowLeft);
-inline constexpr int kWindowTop = pixels(form::kWindowTop);
 
 }  // namespace quellon::layout

@@ -22,14 +22,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <iostream>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "assets/quellon.xpm"
+#include "game/answering.h"
 #include "game/form.h"
-#include "highscore/store.h"
+#include "game/seed.h"
+#include "game/trace_lines.h"
 #include "qt/board_view.h"
 #include "qt/boxes.h"
 #include "qt/caption_frame.h"
@@ -48,12 +49,21 @@ std::int64_t now() {
         .count();
 }
 
-QRect toRect(const layout::Rect& r) { return {r.x, r.y, r.width, r.height}; }
+// The pieces' seed, once per run: QUELLON_SEED's, else the clock's count.
+std::uint64_t seed() {
+    const auto clock = static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+    return windowSeed(std::getenv("QUELLON_SEED"), clock, stderr);
+}
 
-QLabel* label(QWidget* parent, std::string_view name, const layout::Rect& where) {
+QRect inPixels(const form::Twips& where) {
+    const layout::Rect r = layout::pixels(where);
+    return {r.x, r.y, r.width, r.height};
+}
+
+QLabel* label(QWidget* parent, std::string_view name, const form::Twips& where) {
     auto* l = new QLabel(parent);
     l->setObjectName(fromUtf8(name));
-    l->setGeometry(toRect(where));
+    l->setGeometry(inPixels(where));
     l->setAlignment(Qt::AlignCenter);
     l->setTextFormat(Qt::PlainText);  // a name is never markup
     l->setFocusPolicy(Qt::NoFocus);
@@ -64,20 +74,17 @@ QLabel* label(QWidget* parent, std::string_view name, const layout::Rect& where)
 // its first paint counts only from then.
 class ExposeTracer final : public QObject {
 public:
-    explicit ExposeTracer(QWidget* window) : QObject(window), window_(window) {}
+    explicit ExposeTracer(QWidget* window) : QObject(window) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Expose && watched == window_->windowHandle() &&
-            window_->windowHandle()->isExposed()) {
+        const QWindow* shown = static_cast<QWidget*>(parent())->windowHandle();
+        if (event->type() == QEvent::Expose && watched == shown && shown->isExposed()) {
             trace::event("exposed");
             QCoreApplication::instance()->removeEventFilter(this);
         }
         return false;
     }
-
-private:
-    QWidget* window_;
 };
 
 // `at` as near as it can stay to where it is, with the whole of `size` inside
@@ -87,32 +94,6 @@ QPoint fitted(QPoint at, QSize size, const QRect& available) {
     const int y = std::max(available.top(), std::min(at.y(), available.bottom() + 1 - size.height()));
     return {x, y};
 }
-}  // namespace
-
-// Another X client may destroy the game's windows (xdotool windowclose, a
-// desktop's "force close"). Qt takes no notice: a box would never be
-// answered and the program would run on without a window. The X server tells
-// every client that watches a window's structure, as Qt's windows do, when it
-// goes.
-class WindowWatch final : public QAbstractNativeEventFilter {
-public:
-    explicit WindowWatch(std::function<void(WId)> destroyed) : destroyed_(std::move(destroyed)) {}
-
-    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
-        if (type != "xcb_generic_event_t") return false;
-        const auto* event = static_cast<const xcb_generic_event_t*>(message);
-        if ((event->response_type & 0x7F) != XCB_DESTROY_NOTIFY) return false;
-        const auto* gone = static_cast<const xcb_destroy_notify_event_t*>(message);
-        // The window's own notice, not its parent's about a child.
-        if (gone->window == gone->event) destroyed_(gone->window);
-        return false;
-    }
-
-private:
-    std::function<void(WId)> destroyed_;
-};
-
-namespace {
 
 void setText(QLabel* l, const std::string& text) {
     const QString shown = fromUtf8(text);
@@ -145,20 +126,31 @@ void fixedBorderHints(WId window) {
 
 }  // namespace
 
-HighScore GameDat::load() const { return highscore::read(gamefile::places(folder, userFolder).load); }
+// Another X client may destroy the game's windows (xdotool windowclose, a
+// desktop's "force close"). Qt takes no notice: a box would never be
+// answered and the program would run on without a window. The X server tells
+// every client that watches a window's structure, as Qt's windows do, when it
+// goes.
+class WindowWatch final : public QAbstractNativeEventFilter {
+public:
+    explicit WindowWatch(std::function<void(WId)> destroyed) : destroyed_(std::move(destroyed)) {}
 
-SaveOutcome GameDat::save(const HighScore& record) const {
-    const highscore::SaveResult saved = gamefile::save(gamefile::places(folder, userFolder), record);
-    if (!saved.ok) {
-        std::cerr << "quellon: " << saved.error << '\n';
-        return SaveOutcome::Failed;
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t") return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7F) != XCB_DESTROY_NOTIFY) return false;
+        const auto* gone = static_cast<const xcb_destroy_notify_event_t*>(message);
+        // The window's own notice, not its parent's about a child.
+        if (gone->window == gone->event) destroyed_(gone->window);
+        return false;
     }
-    // Another copy's higher record stays; this window's labels stay too.
-    return saved.kept ? SaveOutcome::Kept : SaveOutcome::Written;
-}
+
+private:
+    std::function<void(WId)> destroyed_;
+};
 
 MainWindow::MainWindow(const std::filesystem::path& folder, Sounds& sounds, QWidget* parent)
-    : QMainWindow(parent), sounds_(sounds), platform_(sounds), gameDat_{folder}, engine_(platform_) {
+    : QMainWindow(parent), sounds_(sounds), generator_(seed()), gameDat_{folder}, engine_(*this) {
     setWindowTitle(fromUtf8(form::kTitle));
     setWindowIcon(QIcon(QPixmap(quellon_xpm)));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -183,14 +175,10 @@ MainWindow::MainWindow(const std::filesystem::path& folder, Sounds& sounds, QWid
 }
 
 void MainWindow::fitOnScreen(QSize frame) {
-    const QPoint design(layout::kWindowLeft, layout::kWindowTop);
+    const QPoint design(layout::pixels(form::kWindowLeft), layout::pixels(form::kWindowTop));
     QScreen* screen = QGuiApplication::screenAt(design);
     if (screen == nullptr) screen = QGuiApplication::primaryScreen();
-    if (screen == nullptr) {
-        move(design);
-        return;
-    }
-    move(fitted(design, frame, screen->availableGeometry()));
+    move(screen != nullptr ? fitted(design, frame, screen->availableGeometry()) : design);
 }
 
 void MainWindow::moveEvent(QMoveEvent* event) {
@@ -201,10 +189,7 @@ void MainWindow::moveEvent(QMoveEvent* event) {
         framed_ = true;
         const QRect frame = frameGeometry();
         const QRect available = screen() != nullptr ? screen()->availableGeometry() : QRect();
-        if (!available.isEmpty() && !available.contains(frame)) {
-            const QPoint moved = fitted(frame.topLeft(), frame.size(), available);
-            move(moved);
-        }
+        if (!available.isEmpty() && !available.contains(frame)) move(fitted(frame.topLeft(), frame.size(), available));
     }
 }
 
@@ -221,9 +206,8 @@ void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
 }
 
-MainWindow::~MainWindow() {
-    if (QCoreApplication* app = QCoreApplication::instance()) app->removeNativeEventFilter(watch_.get());
-}
+// The watch takes itself off the application as it goes.
+MainWindow::~MainWindow() = default;
 
 void MainWindow::windowDestroyed(WId id) {
     if (id == internalWinId()) {
@@ -267,30 +251,28 @@ void MainWindow::buildMenus() {
 void MainWindow::buildControls() {
     board_ = new BoardView(engine_.state(), this);
     board_->setObjectName(fromUtf8(form::kBoardName));
-    board_->setFixedSize(layout::kClientWidth, layout::kClientHeight);
+    board_->setFixedSize(layout::pixels(form::kClientWidth), layout::pixels(form::kClientHeight));
     board_->setFont(songFont(form::kLabelPoints / 100.0, screen()));
     setCentralWidget(board_);
 
     const auto frame = [this](const form::Frame& f) {
         auto* box = new CaptionFrame(fromUtf8(f.caption), board_);
         box->setObjectName(fromUtf8(f.name));
-        box->setGeometry(toRect(layout::pixels(f.where)));
-        return label(box, f.label, layout::kInFrame);
+        box->setGeometry(inPixels(f.where));
+        return label(box, f.label, form::kInFrame);
     };
     best_ = frame(form::kBestFrame);
     holder_ = frame(form::kHolderFrame);
 
     // Its box is the board's to draw, in device pixels as the cells.
-    score_ = label(board_, form::kScoreName, layout::kScore);
+    score_ = label(board_, form::kScoreName, form::kScore);
     score_->setFont(songFont(form::kScorePoints / 100.0, screen()));
 }
 
+void MainWindow::playSound(std::string_view fileName) { sounds_.play(fileName); }
+
 void MainWindow::command(MenuCommand c) {
-    if (trace::enabled()) {
-        static constexpr const char* kNames[] = {"new",  "level1", "level2", "level3", "level4",
-                                                 "quit", "about",  "key",    "close"};
-        trace::event(std::string("menu ") + kNames[static_cast<int>(c)]);
-    }
+    if (trace::enabled()) trace::event(menuTrace(c));
     if (c == MenuCommand::New && !soundsLoaded_) {
         // The audio system starts with the first game, not with the window:
         // a window left waiting costs no sound memory. The first row takes
@@ -309,14 +291,7 @@ void MainWindow::fireTimers() {
         const std::optional<int> timer = clock_.takeDue(now());
         if (!timer) break;
         const TickOutcome outcome = engine_.tick(*timer);
-        if (trace::enabled()) {
-            char line[32];
-            std::snprintf(line, sizeof line, "tick %d %s", *timer,
-                          outcome == TickOutcome::Locked  ? "locked"
-                          : outcome == TickOutcome::Moved ? "moved"
-                                                          : "idle");
-            trace::event(line);
-        }
+        if (trace::enabled()) trace::event(tickTrace(*timer, outcome));
         sync();
     }
     armTimer();
@@ -330,11 +305,7 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
     }
     event->accept();
     for (char32_t c : text.toUcs4()) {
-        if (trace::enabled()) {
-            char line[24];
-            std::snprintf(line, sizeof line, "key U+%04X", static_cast<unsigned>(c));
-            trace::event(line);
-        }
+        if (trace::enabled()) trace::event(keyTrace(c));
         engine_.typed(c);
     }
     sync();
@@ -359,10 +330,7 @@ void MainWindow::sessionEnds() {
 }
 
 void MainWindow::ask() {
-    for (Asked k; (k = engine_.question().kind) == Asked::Load || k == Asked::Save;) {
-        if (k == Asked::Load) engine_.loaded(gameDat_.load());
-        if (k == Asked::Save) engine_.saved(gameDat_.save(engine_.question().record));
-    }
+    answerGameDat(engine_, gameDat_);
     // A box that has closed is gone, though it is deleted only later.
     if ((box_ != nullptr && box_->isVisible()) || !engine_.boxOpen()) return;
     const Question& q = engine_.question();
@@ -375,7 +343,8 @@ void MainWindow::ask() {
 void MainWindow::sync() {
     ask();
     if (destroyed_ && !engine_.waiting() && !engine_.ended()) engine_.menu(MenuCommand::Close);
-    mirrorTimers();
+    clock_.mirror(engine_.state(), !engine_.boxOpen() && !engine_.ended(), now());
+    armTimer();
     showState();
     if (engine_.ended() && !endSignalled_) {
         endSignalled_ = true;
@@ -384,21 +353,14 @@ void MainWindow::sync() {
     }
 }
 
-void MainWindow::mirrorTimers() {
-    clock_.mirror(engine_.state(), !engine_.boxOpen() && !engine_.ended(), now());
-    armTimer();
-}
-
 void MainWindow::armTimer() {
-    const std::optional<std::int64_t> due = clock_.next();
-    if (!due) {
-        wake_.stop();
-        return;
-    }
     // Whole milliseconds, rounded up: a wake-up before the tick is due would
     // find nothing to do.
-    const std::int64_t wait = std::max<std::int64_t>(*due - now(), 0);
-    wake_.start(static_cast<int>((wait + 999) / 1000));
+    if (const std::optional<std::int64_t> wait = clock_.wait(now())) {
+        wake_.start(static_cast<int>((*wait + 999) / 1000));
+    } else {
+        wake_.stop();
+    }
 }
 
 void MainWindow::showState() {

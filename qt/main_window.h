@@ -10,33 +10,23 @@
 
 #include <filesystem>
 #include <memory>
+#include <random>
+#include <string_view>
 
 #include "game/clock.h"
 #include "game/engine.h"
 #include "highscore/places.h"
-#include "qt/qt_platform.h"
 
 class QDialog;
 class QLabel;
 
 namespace quellon {
 
-// game.dat in the program's folder, or in the player's data folder when the
-// program's is read-only (see highscore/places.h).
-struct GameDat {
-    std::filesystem::path folder;
-    std::filesystem::path userFolder = gamefile::userFolder();
-
-    HighScore load() const;
-    // A save that fails says why in one line on standard error.
-    SaveOutcome save(const HighScore& record) const;
-};
-
 class BoardView;
 class Sounds;
 class WindowWatch;
 
-class MainWindow final : public QMainWindow {
+class MainWindow final : public QMainWindow, private Platform {
     Q_OBJECT
 
 public:
@@ -51,21 +41,10 @@ public:
     // open is kept with the text typed so far, then the program ends.
     void sessionEnds();
     BoardView* board() const { return board_; }
-    // The real side of drop timer n: the clock's count for it and the one
-    // system timer that wakes the window for the earliest of them.
-    class RealTimer {
-    public:
-        RealTimer(const DropClock& clock, const QTimer& wake, int n) : clock_(clock), wake_(wake), n_(n) {}
-        bool isActive() const { return clock_.runs(n_) && wake_.isActive(); }
-        int interval() const { return static_cast<int>(clock_.period(n_) / 1000); }
-        Qt::TimerType timerType() const { return wake_.timerType(); }
-
-    private:
-        const DropClock& clock_;
-        const QTimer& wake_;
-        int n_;
-    };
-    RealTimer realTimer(int n) const { return {clock_, wake_, n}; }
+    // For tests: the real side of the drop timers, the clock that counts
+    // them and the one system timer that wakes the window for the earliest.
+    const DropClock& clock() const { return clock_; }
+    const QTimer& wakeTimer() const { return wake_; }
 
 signals:
     // Quit, the close box or No after a lost game: the program ends.
@@ -78,6 +57,14 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The engine's platform: the sounds and a generator seeded once per run.
+    // The window repaints from a rebuilt state at the end of the event, and
+    // stops its timers and closes once the engine has ended.
+    void playSound(std::string_view fileName) override;
+    double randomFraction() override { return fractionFrom(generator_()); }
+    void windowRebuilt() override {}
+    void endProgram() override {}
+
     // Puts the window at its design position, or as near to it as keeps a
     // window of `frame`'s size on the screen.
     void fitOnScreen(QSize frame);
@@ -88,7 +75,6 @@ private:
     // Answers what the engine asks: game.dat at once, a box once it closes.
     void ask();
     void sync();
-    void mirrorTimers();
     void armTimer();
     void showState();
     // Another X client destroyed one of the game's windows.
@@ -96,8 +82,8 @@ private:
 
     Sounds& sounds_;
     bool soundsLoaded_ = false;
-    QtPlatform platform_;
-    GameDat gameDat_;
+    std::mt19937_64 generator_;
+    gamefile::GameDat gameDat_;
     Engine engine_;
     QPointer<QDialog> box_;  // on the screen for the engine's question
     BoardView* board_ = nullptr;

@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QFileInfo>
 #include <QString>
-#include <QStringList>
 #include <QtGlobal>
 
 #include <atomic>
@@ -35,37 +34,34 @@ std::vector<Held> held;
 
 QString env(const char* name) { return qEnvironmentVariable(name); }
 
-const char* const kHowToStart = "start the game from a desktop session, X11 or Wayland";
+// The Wayland display that is asked for, a name or a path.
+QString waylandDisplay() {
+    const QString display = env("WAYLAND_DISPLAY");
+    return display.isEmpty() ? QStringLiteral("wayland-0") : display;
+}
+
+constexpr QLatin1String kHowToStart("start the game from a desktop session, X11 or Wayland");
 
 // What is missing, from what Qt said before it gave up.
 QString missing() {
-    QStringList said;
-    {
-        std::lock_guard lock(heldLock);
-        for (const Held& h : held) said << h.text;
-    }
-    for (const QString& line : said) {
+    std::lock_guard lock(heldLock);
+    for (const Held& h : held) {
+        if (!h.text.contains(QLatin1String("Could not find the Qt platform plugin"))) continue;
         // Qt names the plugin between the first pair of quotes.
-        if (line.contains(QLatin1String("Could not find the Qt platform plugin"))) {
-            const QString plugin = line.section(QLatin1Char('"'), 1, 1);
-            return QStringLiteral(
-                       "no display: Qt's \"%1\" platform is not installed (for Wayland, Debian's "
-                       "qt6-wayland); without QT_QPA_PLATFORM the game opens on X11")
-                .arg(plugin);
-        }
+        return QStringLiteral(
+                   "no display: Qt's \"%1\" platform is not installed (for Wayland, Debian's "
+                   "qt6-wayland); without QT_QPA_PLATFORM the game opens on X11")
+            .arg(h.text.section(QLatin1Char('"'), 1, 1));
     }
     const QString platform = env("QT_QPA_PLATFORM");
     if (platform.contains(QLatin1Char(';')))
         return QStringLiteral("no display: none of Qt's platforms \"%1\" opens a window; %2")
-            .arg(platform, QLatin1String(kHowToStart));
+            .arg(platform, kHowToStart);
     if (platform.startsWith(QLatin1String("wayland")))
         return QStringLiteral("no display: no Wayland compositor answers at \"%1\"; %2")
-            .arg(env("WAYLAND_DISPLAY").isEmpty() ? QStringLiteral("wayland-0") : env("WAYLAND_DISPLAY"),
-                 QLatin1String(kHowToStart));
-    if (env("DISPLAY").isEmpty())
-        return QStringLiteral("no display: DISPLAY is not set; %1").arg(QLatin1String(kHowToStart));
-    return QStringLiteral("no display: the X display \"%1\" does not answer; %2")
-        .arg(env("DISPLAY"), QLatin1String(kHowToStart));
+            .arg(waylandDisplay(), kHowToStart);
+    if (env("DISPLAY").isEmpty()) return QStringLiteral("no display: DISPLAY is not set; %1").arg(kHowToStart);
+    return QStringLiteral("no display: the X display \"%1\" does not answer; %2").arg(env("DISPLAY"), kHowToStart);
 }
 
 // Qt Multimedia's words for a machine without audio, at the first sound.
@@ -92,18 +88,16 @@ void handle(QtMsgType type, const QMessageLogContext& context, const QString& te
 void checkWaylandDisplay() {
     const QString platform = env("QT_QPA_PLATFORM");
     if (platform != QLatin1String("wayland") && platform != QLatin1String("wayland-egl")) return;
-    QString socket = env("WAYLAND_DISPLAY");
-    if (socket.isEmpty()) socket = QStringLiteral("wayland-0");
+    QString socket = waylandDisplay();
     if (!socket.startsWith(QLatin1Char('/'))) {
         const QString runtime = env("XDG_RUNTIME_DIR");
         if (runtime.isEmpty())
-            stop(QStringLiteral("no display: XDG_RUNTIME_DIR is not set, so no Wayland compositor can be "
-                                "found; %1")
-                     .arg(QLatin1String(kHowToStart)));
+            stop(QStringLiteral("no display: XDG_RUNTIME_DIR is not set, so no Wayland compositor can be found; %1")
+                     .arg(kHowToStart));
         socket = runtime + QLatin1Char('/') + socket;
     }
     if (!QFileInfo::exists(socket))
-        stop(QStringLiteral("no display: no Wayland compositor at %1; %2").arg(socket, QLatin1String(kHowToStart)));
+        stop(QStringLiteral("no display: no Wayland compositor at %1; %2").arg(socket, kHowToStart));
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLibrary>
+#include <QtEndian>
 
-#include <cstdint>
 #include <cstring>
 
 #include "game/game.h"
@@ -38,12 +38,6 @@ MakeVoice voiceMaker() {
 // Larger than any sound of the game by far; a file above it is not read.
 constexpr qint64 kMaxSoundBytes = 8 << 20;
 
-std::uint32_t little32(const char* p) {
-    std::uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(p[i]);
-    return v;
-}
-
 // Qt's loader waits for as many bytes as the header promises: on a file that
 // ends early the sound stays "loading" for good, and then releasing any sound
 // waits on the loader for good, which hangs the program at exit. So a file is
@@ -59,7 +53,7 @@ bool wholeWav(const QString& path) {
     for (qint64 at = 12; at + 8 <= size;) {
         char chunk[8];
         if (!file.seek(at) || file.read(chunk, 8) != 8) return false;
-        const qint64 length = little32(chunk + 4);
+        const qint64 length = qFromLittleEndian<quint32>(chunk + 4);
         if (at + 8 + length > size) return false;
         if (std::memcmp(chunk, "fmt ", 4) == 0) format = true;
         if (std::memcmp(chunk, "data", 4) == 0) return format;

@@ -45,6 +45,23 @@ TEST(DropClock, AnEnabledTimerTicksOncePerPeriod) {
     EXPECT_EQ(clock.next(), 1'400'000);
 }
 
+// A wake-up that comes late asks for no wait below 0, and none is asked for
+// while no timer runs.
+TEST(DropClock, TheWaitLastsUntilTheEarliestTickIsDue) {
+    GameState s = withTimer(4, 350);
+    DropClock clock;
+    EXPECT_EQ(clock.wait(0), std::nullopt);
+    clock.mirror(s, true, 0);
+    const struct {
+        std::int64_t now;
+        std::int64_t wait;
+    } cases[] = {{0, 350'000}, {349'999, 1}, {350'000, 0}, {900'000, 0}};
+    for (const auto& c : cases) EXPECT_EQ(clock.wait(c.now), c.wait) << c.now;
+    s.timer(4).setEnabled(false);
+    clock.mirror(s, true, 400'000);
+    EXPECT_EQ(clock.wait(400'000), std::nullopt);
+}
+
 TEST(DropClock, NothingIsDueWhileStoppedOrHeld) {
     GameState s;
     DropClock clock;

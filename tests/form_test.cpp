@@ -1,5 +1,6 @@
 // The window's description: its menu table and the numbers that come back
-// from the shells as menu commands.
+// from the shells as menu commands; and the lines that the windows trace for
+// their events, which the end-to-end tests and the benchmarks read.
 #include "game/form.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,8 @@
 #include <map>
 #include <set>
 #include <string_view>
+
+#include "game/trace_lines.h"
 
 namespace {
 
@@ -54,6 +57,29 @@ TEST(Form, OnlyTheCommandsNumbersAreCommands) {
         {8, MenuCommand::Close}, {9, std::nullopt},     {1'000'000, std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(form::menuCommand(c.number), c.command) << c.number;
+}
+
+// The readers match whole words at the end of a line ("menu level3$",
+// "tick [0-9]+ locked$"): a command traced under another's name, or a code
+// point above U+FFFF cut to four digits, would be read as another event.
+TEST(TraceLines, SayTheEventAsTheReadersMatchIt) {
+    const char* const menus[] = {"menu new",  "menu level1", "menu level2", "menu level3", "menu level4",
+                                 "menu quit", "menu about",  "menu key",    "menu close"};
+    for (int n = 0; n < form::kMenuCommands; ++n) EXPECT_EQ(quellon::menuTrace(MenuCommand(n)), menus[n]) << n;
+    using quellon::TickOutcome;
+    const struct {
+        int timer;
+        TickOutcome outcome;
+        const char* line;
+    } ticks[] = {{1, TickOutcome::Idle, "tick 1 idle"},
+                 {7, TickOutcome::Moved, "tick 7 moved"},
+                 {19, TickOutcome::Locked, "tick 19 locked"}};
+    for (const auto& t : ticks) EXPECT_EQ(quellon::tickTrace(t.timer, t.outcome), t.line);
+    const struct {
+        char32_t character;
+        const char* line;
+    } keys[] = {{U'4', "key U+0034"}, {U'\u5C0F', "key U+5C0F"}, {U'\U0001F600', "key U+1F600"}, {0, "key U+0000"}};
+    for (const auto& k : keys) EXPECT_EQ(quellon::keyTrace(k.character), k.line);
 }
 
 }  // namespace

@@ -158,6 +158,17 @@ class WindowTest : public QObject {
         QKeyEvent press(QEvent::KeyPress, 0, modifiers, text, repeat);
         QApplication::sendEvent(window.get(), &press);
     }
+    // The real side of drop timer n: the clock's count for it and the one
+    // system timer that wakes the window for the earliest of them.
+    struct RealTimer {
+        const DropClock& clock;
+        const QTimer& wake;
+        int n;
+        bool isActive() const { return clock.runs(n) && wake.isActive(); }
+        int interval() const { return static_cast<int>(clock.period(n) / 1000); }
+        Qt::TimerType timerType() const { return wake.timerType(); }
+    };
+    RealTimer realTimer(int n) const { return {window->clock(), window->wakeTimer(), n}; }
     void writeGameDat(const std::string& bytes) { std::ofstream(dir() / "game.dat", std::ios::binary) << bytes; }
     void open() {
         sounds = std::make_unique<Sounds>(folder.path(), recorder.factory());
@@ -470,9 +481,9 @@ private slots:
         QVERIFY(running.has_value());
         QCOMPARE(state().timer(*running).interval(), 150);
         // The real timers mirror the engine's: one runs, at its interval.
-        for (int n = 1; n <= kDropTimers; ++n) QCOMPARE(window->realTimer(n).isActive(), n == *running);
-        QCOMPARE(window->realTimer(*running).interval(), 150);
-        QCOMPARE(window->realTimer(*running).timerType(), Qt::PreciseTimer);
+        for (int n = 1; n <= kDropTimers; ++n) QCOMPARE(realTimer(n).isActive(), n == *running);
+        QCOMPARE(realTimer(*running).interval(), 150);
+        QCOMPARE(realTimer(*running).timerType(), Qt::PreciseTimer);
         choose("mnule1");
         QCOMPARE(state().speed, 450);
     }
@@ -497,7 +508,7 @@ private slots:
         type("1");
         for (int n = 1; n <= kDropTimers; ++n) QCOMPARE(state().timer(n).interval(), 1);
         // The running timer took the new interval at once.
-        QCOMPARE(window->realTimer(*enabledTimer(state())).interval(), 1);
+        QCOMPARE(realTimer(*enabledTimer(state())).interval(), 1);
     }
 
     void theGrabShowsTheBoardAndThePreviewAsTheEngineHasThem() {
@@ -588,7 +599,7 @@ private slots:
             QVERIFY(window->engine().boxOpen());
             QCOMPARE(box->windowTitle(), QStringLiteral("提示"));
             rowUnderBox = value(state().fallRow);
-            for (int n = 1; n <= kDropTimers; ++n) QVERIFY(!window->realTimer(n).isActive());
+            for (int n = 1; n <= kDropTimers; ++n) QVERIFY(!realTimer(n).isActive());
             type("4");  // even a key event sent straight to the window waits
             const std::int64_t anchor = value(state().anchor);
             QTest::qWait(200);
@@ -664,7 +675,7 @@ private slots:
             }
             QCOMPARE(ended.count(), 1);
             QVERIFY(window->engine().ended());
-            for (int n = 1; n <= kDropTimers; ++n) QVERIFY(!window->realTimer(n).isActive());
+            for (int n = 1; n <= kDropTimers; ++n) QVERIFY(!realTimer(n).isActive());
             QVERIFY(!window->isVisible());
             QVERIFY(!std::filesystem::exists(dir() / "game.dat"));
         }
@@ -842,7 +853,7 @@ private slots:
 
     void aFailedSaveKeepsTheOldFileAndSaysSo() {
         const std::filesystem::path missing = std::filesystem::path(folder.path().toStdString()) / "gone";
-        GameDat gameDat{missing};
+        gamefile::GameDat gameDat{missing};
         std::ostringstream said;
         std::streambuf* const old = std::cerr.rdbuf(said.rdbuf());
         const SaveOutcome saved = gameDat.save({10, "x"});
@@ -865,7 +876,7 @@ private slots:
         QTemporaryDir scratch;
         const std::filesystem::path script = scratch.filePath("record.script").toStdString();
         QVERIFY(quellon::testing::writeFile(script, quellon::testing::recordGame("high")));
-        GameDat gameDat{dir};
+        gamefile::GameDat gameDat{dir};
         int lost = 0, kept = 0;
         for (int race = 0; race < 200; ++race) {
             std::filesystem::remove(dir / "game.dat");

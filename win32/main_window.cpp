@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <cwchar>
 #include <initializer_list>
 #include <span>
@@ -12,7 +11,9 @@
 #include <utility>
 #include <vector>
 
+#include "game/answering.h"
 #include "game/form.h"
+#include "game/trace_lines.h"
 #include "win32/resource.h"
 #include "win32/text.h"
 #include "win32/trace.h"
@@ -128,7 +129,7 @@ bool fontInstalled(const wchar_t* face) {
 }  // namespace
 
 MainWindow::MainWindow(HINSTANCE instance, const std::wstring& folder)
-    : instance_(instance), platform_(folder), gameDat_(folder), engine_(platform_) {
+    : instance_(instance), platform_(folder), gameDat_{folder}, engine_(platform_) {
     // A high-resolution timer where Windows has one (10, 1803 on); else the
     // classic one, with the system's timer resolution raised to 1 ms.
     waitable_ = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, TIMER_ALL_ACCESS);
@@ -296,17 +297,12 @@ void MainWindow::fireTimers() {
         const TickOutcome outcome = engine_.tick(*timer);
         look(asked);
         if (trace::enabled()) {
-            char line[32];
-            std::snprintf(line, sizeof line, "tick %d %s", *timer,
-                          outcome == TickOutcome::Locked  ? "locked"
-                          : outcome == TickOutcome::Moved ? "moved"
-                                                          : "idle");
             // A tick's line tells that its step has run to its end: a lock
             // that ends the game is told once its boxes are answered.
             if (engine_.waiting()) {
-                tickTrace_ = line;
+                tickTrace_ = tickTrace(*timer, outcome);
             } else {
-                trace::event(line);
+                trace::event(tickTrace(*timer, outcome));
             }
         }
     }
@@ -314,11 +310,7 @@ void MainWindow::fireTimers() {
 }
 
 void MainWindow::command(MenuCommand c) {
-    if (trace::enabled()) {
-        static constexpr const char* kNames[] = {"new",  "level1", "level2", "level3", "level4",
-                                                 "quit", "about",  "key",    "close"};
-        trace::event(std::string("menu ") + kNames[static_cast<int>(c)]);
-    }
+    if (trace::enabled()) trace::event(menuTrace(c));
     const bool asked = engine_.boxOpen();
     engine_.menu(c);
     look(asked);
@@ -336,11 +328,7 @@ void MainWindow::typed(wchar_t unit) {
         c = 0x10000 + ((static_cast<char32_t>(pendingHigh_) - 0xD800) << 10) + (static_cast<char32_t>(unit) - 0xDC00);
     }
     pendingHigh_ = 0;
-    if (trace::enabled()) {
-        char line[24];
-        std::snprintf(line, sizeof line, "key U+%04X", static_cast<unsigned>(c));
-        trace::event(line);
-    }
+    if (trace::enabled()) trace::event(keyTrace(c));
     const bool asked = engine_.boxOpen();
     engine_.typed(c);
     look(asked);
@@ -351,12 +339,7 @@ void MainWindow::typed(wchar_t unit) {
 // the messages before it are done. An event that came while a box was asked
 // found it dropped by the engine and shows nothing.
 void MainWindow::look(bool boxWasAsked) {
-    for (bool taken = true; taken;) {
-        const Question& q = engine_.question();
-        taken = q.kind == Asked::Load   ? engine_.loaded(gameDat_.load())
-                : q.kind == Asked::Save ? engine_.saved(gameDat_.save(q.record))
-                                        : false;
-    }
+    answerGameDat(engine_, gameDat_);
     if (engine_.boxOpen() && !boxWasAsked) PostMessageW(hwnd_, kShowBox, 0, 0);
     sync();
 }
@@ -393,14 +376,13 @@ void MainWindow::sync() {
 }
 
 void MainWindow::armTimer() {
-    const std::optional<std::int64_t> due = clock_.next();
-    if (!due) {
+    const std::optional<std::int64_t> wait = clock_.wait(now());
+    if (!wait) {
         CancelWaitableTimer(waitable_);
         return;
     }
-    const std::int64_t wait = std::max<std::int64_t>(*due - now(), 0);
     LARGE_INTEGER relative;
-    relative.QuadPart = -std::max<std::int64_t>(wait * 10, 1);  // in 100 ns, negative: from now
+    relative.QuadPart = -std::max<std::int64_t>(*wait * 10, 1);  // in 100 ns, negative: from now
     SetWaitableTimer(waitable_, &relative, 0, nullptr, nullptr, FALSE);
 }
 

@@ -12,6 +12,7 @@
 
 #include "game/clock.h"
 #include "game/engine.h"
+#include "highscore/store_windows.h"
 #include "win32/win32_platform.h"
 
 namespace quellon::win32 {
@@ -53,7 +54,7 @@ private:
 
     HINSTANCE instance_;
     Win32Platform platform_;
-    GameDat gameDat_;
+    gamefile::windows::GameDat gameDat_;
     Engine engine_;
     HWND hwnd_ = nullptr;
     HACCEL accelerators_ = nullptr;

@@ -7,7 +7,6 @@
 #include <cstdlib>
 
 #include "game/seed.h"
-#include "highscore/store_windows.h"
 #include "win32/resource.h"
 #include "win32/text.h"
 
@@ -15,11 +14,8 @@ namespace quellon::win32 {
 namespace {
 
 std::uint64_t seed() {
-    if (const char* fixed = std::getenv("QUELLON_SEED")) {
-        if (const auto s = seedFromText(fixed)) return *s;
-        std::fputs("quellon: QUELLON_SEED is not a whole number; seeding from the clock\n", stderr);
-    }
-    return static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+    const auto clock = static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+    return windowSeed(std::getenv("QUELLON_SEED"), clock, stderr);
 }
 
 struct NameDialog {
@@ -96,22 +92,6 @@ std::optional<std::string> nameTypedSoFar() {
 
 void closeNameBox() {
     if (openNameDialog != nullptr) EndDialog(openNameDialog, IDCANCEL);
-}
-
-GameDat::GameDat(std::wstring folder) : folder_(std::move(folder)), userFolder_(gamefile::windows::userFolder()) {}
-
-HighScore GameDat::load() const {
-    return highscore::windows::read(gamefile::windows::places(folder_, userFolder_).load);
-}
-
-SaveOutcome GameDat::save(const HighScore& record) const {
-    const highscore::SaveResult saved =
-        gamefile::windows::save(gamefile::windows::places(folder_, userFolder_), record);
-    if (!saved.ok) {
-        std::fprintf(stderr, "quellon: %s\n", saved.error.c_str());
-        return SaveOutcome::Failed;
-    }
-    return saved.kept ? SaveOutcome::Kept : SaveOutcome::Written;
 }
 
 }  // namespace quellon::win32

@@ -1,7 +1,6 @@
 // The Windows side of the game: PlaySoundW from the program's folder and a
 // clock-seeded generator (QUELLON_SEED fixes it) for the engine; the game's
-// boxes and game.dat for the window, which answers the engine's questions
-// with them.
+// boxes for the window, which answers the engine's questions with them.
 #pragma once
 
 #include "win32/system.h"
@@ -37,20 +36,5 @@ std::optional<std::string> askName(HWND owner, std::string_view prompt);
 // an answer. Nothing while it is not.
 std::optional<std::string> nameTypedSoFar();
 void closeNameBox();
-
-// game.dat beside the program, or in %APPDATA%\Quellon when the program's
-// folder cannot be written.
-class GameDat {
-public:
-    explicit GameDat(std::wstring folder);
-
-    HighScore load() const;
-    // A failure's reason goes to stderr.
-    SaveOutcome save(const HighScore& record) const;
-
-private:
-    std::wstring folder_;
-    std::wstring userFolder_;
-};
 
 }  // namespace quellon::win32
