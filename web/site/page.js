@@ -1,10 +1,11 @@
 // Quellon in a web page. The engine is the desktop's, compiled to WebAssembly
-// (quellon.js); this is the page's side of the seam: the window and its
-// menus, the boxes, the system timer, the sounds and game.dat's storage.
-// Every event goes straight to the engine, which keeps or drops what it
-// cannot take now; after each event and each answer the page looks at what
-// the engine waits for.
-import createQuellon from "./quellon.js";
+// (createQuellon, its loader); this is the page's side of the seam: the
+// window and its menus, the boxes, the system timer, the sounds and
+// game.dat's storage. Every event goes straight to the engine, which keeps or
+// drops what it cannot take now; after each event and each answer the page
+// looks at what the engine waits for. The build joins it after early.js, the
+// loader and touch.js into quellon.js (site_script.cmake), run once the
+// document is parsed.
 
 const kBoardCells = 220;
 const kPreviewCells = 12;
