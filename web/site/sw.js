@@ -9,8 +9,15 @@ const files = [
 ];
 
 self.addEventListener("install", (event) => {
-  // Past the browser's HTTP cache: a worker of one build keeps that build's files.
-  const requests = files.map((file) => new Request(file, { cache: "no-cache" }));
+  // What the cache holds the browser takes from it without starting the
+  // worker, which would cost a visit more than the network does. An address
+  // with a query (?seed=) still comes to the handler below.
+  const scope = new URL(self.registration.scope).pathname;
+  event.addRoutes?.({ condition: { urlPattern: new URLPattern({ pathname: `${scope}*`, search: "" }), requestMethod: "GET" },
+                      source: { cacheName: version } });
+  // Past the browser's HTTP cache: a worker of one build keeps that build's
+  // files, and its folder's address as well as index.html.
+  const requests = ["./", ...files].map((file) => new Request(file, { cache: "no-cache" }));
   event.waitUntil(caches.open(version).then((cache) => cache.addAll(requests)).then(() => self.skipWaiting()));
 });
 
