@@ -17,12 +17,16 @@ file(WRITE ${OUTPUT} "\"use strict\";
 // Built from early.js, the engine's loader, touch.js and page.js.
 ${early}
 ${engine}
-document.addEventListener(\"DOMContentLoaded\", () => {
+{
+const parsed = () => {
 {
 ${touch}
 }
 {
 ${page}
 }
-});
+};
+if (document.readyState === \"loading\") document.addEventListener(\"DOMContentLoaded\", parsed);
+else parsed();
+}
 ")

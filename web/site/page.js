@@ -766,6 +766,9 @@ async function start() {
   }
   engine = module;
   fitCanvas();
+  // The board is painted while game.dat is read: the record changes only
+  // the captions, so the window shows as soon as it is in.
+  draw();
   // The window shows once its load step has read game.dat; what the player
   // does meanwhile waits in the engine.
   answering = Asked.Load;
@@ -773,9 +776,9 @@ async function start() {
   answered(() => engine._quellon_loaded(give(first)));
   $("window").hidden = false;
   $("file").hidden = false;
-  drawIcon();
   performance.mark("quellon-drawn");
   document.documentElement.dataset.state = "ready";
+  drawIcon();
   // Kept for offline play once the game has started (see sw.js).
   navigator.serviceWorker?.register("sw.js").catch((e) => console.warn(`Quellon: cannot keep the page for offline play: ${e.message}`));
 }
