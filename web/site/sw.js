@@ -15,10 +15,16 @@ self.addEventListener("install", (event) => {
   const scope = new URL(self.registration.scope).pathname;
   event.addRoutes?.({ condition: { urlPattern: new URLPattern({ pathname: `${scope}*`, search: "" }), requestMethod: "GET" },
                       source: { cacheName: version } });
-  // Past the browser's HTTP cache: a worker of one build keeps that build's
-  // files, and its folder's address as well as index.html.
-  const requests = ["./", ...files].map((file) => new Request(file, { cache: "no-cache" }));
-  event.waitUntil(caches.open(version).then((cache) => cache.addAll(requests)).then(() => self.skipWaiting()));
+  // Past the browser's HTTP cache: a worker of one build keeps that build's files.
+  const requests = files.map((file) => new Request(file, { cache: "no-cache" }));
+  event.waitUntil((async () => {
+    const cache = await caches.open(version);
+    await cache.addAll(requests);
+    // The folder's address is index.html too, kept as it is so that the
+    // routes find it, whether or not the host serves the folder's index.
+    await cache.put("./", await cache.match("index.html"));
+    await self.skipWaiting();
+  })());
 });
 
 self.addEventListener("activate", (event) => {
