@@ -8,6 +8,8 @@ if(NOT SITE OR NOT TEMPLATE)
 endif()
 file(GLOB names RELATIVE ${SITE} ${SITE}/*)
 list(REMOVE_ITEM names sw.js)
+# The source map is for a debugger, which reads it only when it is open.
+list(FILTER names EXCLUDE REGEX "\\.map$")
 list(SORT names)
 set(digests "")
 set(files "")

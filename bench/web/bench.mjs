@@ -38,27 +38,68 @@ await withBrowser(async ({ browser, url }) => {
   // would block.
   const baseline = await serve(process.env.QUELLON_BASELINE, 0, { headers: { "Content-Security-Policy": null } });
   // keep: the page stays open (and its service worker with it) for the next.
-  const drawnAt = async (address, context = browser, keep = false) => {
+  // steps: where the time went, from the page's Performance API.
+  const drawnAt = async (address, context = browser, keep = false, steps = null) => {
     const page = await context.newPage();
+    if (steps) {
+      await page.evaluateOnNewDocument(() => {
+        const at = (window.benchSteps = {});
+        const wrap = (owner, name, begin, end) => {
+          const original = owner[name];
+          owner[name] = function (...a) {
+            at[begin] ??= performance.now();
+            const r = original.apply(this, a);
+            if (r instanceof Promise) r.then(() => (at[end] ??= performance.now()), () => {});
+            else r.addEventListener("success", () => (at[end] ??= performance.now()));
+            return r;
+          };
+        };
+        wrap(IDBFactory.prototype, "open", "database open begun", "database open");
+        wrap(IDBObjectStore.prototype, "get", "game.dat read begun", "game.dat read");
+        wrap(WebAssembly, "compileStreaming", "engine compile begun", "engine compiled");
+        wrap(WebAssembly, "instantiate", "engine start begun", "engine started");
+        document.addEventListener("DOMContentLoaded", () => (at["document parsed"] = performance.now()));
+      });
+    }
     await page.goto(address);
     await page.waitForSelector("html[data-state=ready]");
     const t = await page.evaluate(() => performance.getEntriesByName("quellon-drawn")[0].startTime);
+    if (steps) {
+      const seen = await page.evaluate(() => {
+        const out = { ...window.benchSteps, "index.html arrived": performance.getEntriesByType("navigation")[0].responseEnd };
+        for (const e of performance.getEntriesByType("resource")) {
+          const name = e.name.split("/").pop().split("?")[0];
+          out[`${name} requested`] = e.startTime;
+          out[`${name} arrived`] = e.responseEnd;
+        }
+        return out;
+      });
+      for (const [k, v] of Object.entries(seen)) (steps[k] ??= []).push(v);
+    }
     if (keep) return [t, page];
     await page.close();
     return t;
   };
+  const printSteps = (what, steps, drawn) => {
+    const rows = Object.entries(steps).map(([k, v]) => [k, median(v)]).filter(([, v]) => v <= drawn);
+    rows.push(["first window drawn", drawn]);
+    console.log(`  ${what}, medians (ms from the navigation's start):`);
+    for (const [k, v] of rows.sort((a, b) => a[1] - b[1])) console.log(`    ${v.toFixed(1).padStart(6)}  ${k}`);
+  };
   // After the first run the page comes from its service worker's cache.
-  const game = [], floor = [], stored = [];
+  const game = [], floor = [], stored = [], gameSteps = {}, storedSteps = {};
   for (let i = 0; i < runs; ++i) {
-    game.push(await drawnAt(url));
+    game.push(await drawnAt(url, browser, false, gameSteps));
     floor.push(await drawnAt(baseline.url + "baseline.html"));
-    stored.push(await drawnAt(baseline.url + "baseline.html?read"));
+    stored.push(await drawnAt(baseline.url + "baseline.html?read", browser, false, storedSteps));
   }
   await baseline.close();
   const g = median(game), f = median(floor), s = median(stored);
   console.log(`load to the first drawn window, median of ${runs}: page ${g.toFixed(1)} ms, baseline ${f.toFixed(1)} ms, ` +
               `ratio ${(g / f).toFixed(2)}; the baseline reading one IndexedDB key before it draws ${s.toFixed(1)} ms, ` +
-              `ratio ${(s / f).toFixed(2)}`);
+              `ratio ${(s / f).toFixed(2)}; the page against it ${(g / s).toFixed(2)}`);
+  printSteps("the page", gameSteps, g);
+  printSteps("the baseline with ?read", storedSteps, s);
 
   // A first visit in a fresh profile, from the server, against the repeat
   // visit in the same profile, from the service worker's cache.

@@ -1,8 +1,9 @@
-// The page's first script, a classic one: it runs from a file:// folder too,
-// where browsers refuse module scripts, and so can say why the game cannot
-// start there. The engine compiles and game.dat's database opens while the
-// rest loads: the first window waits for both, and opening the database is
-// the longer round trip.
+// The start of the page's one script, quellon.js, a classic one: it runs from
+// a file:// folder too, where browsers refuse module scripts, and so can say
+// why the game cannot start there. It runs as soon as the script arrives, so
+// the engine compiles and game.dat's database opens while the document is
+// parsed: the first window waits for both, and opening the database is the
+// longer round trip.
 "use strict";
 
 // A paragraph in place of the window, for what keeps the game from starting.

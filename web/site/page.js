@@ -1,10 +1,11 @@
 // Quellon in a web page. The engine is the desktop's, compiled to WebAssembly
-// (quellon.js); this is the page's side of the seam: the window and its
-// menus, the boxes, the system timer, the sounds and game.dat's storage.
-// Every event goes straight to the engine, which keeps or drops what it
-// cannot take now; after each event and each answer the page looks at what
-// the engine waits for.
-import createQuellon from "./quellon.js";
+// (createQuellon, its loader); this is the page's side of the seam: the
+// window and its menus, the boxes, the system timer, the sounds and
+// game.dat's storage. Every event goes straight to the engine, which keeps or
+// drops what it cannot take now; after each event and each answer the page
+// looks at what the engine waits for. The build joins it after early.js, the
+// loader and touch.js into quellon.js (site_script.cmake), run once the
+// document is parsed.
 
 const kBoardCells = 220;
 const kPreviewCells = 12;
@@ -765,6 +766,9 @@ async function start() {
   }
   engine = module;
   fitCanvas();
+  // The board is painted while game.dat is read: the record changes only
+  // the captions, so the window shows as soon as it is in.
+  draw();
   // The window shows once its load step has read game.dat; what the player
   // does meanwhile waits in the engine.
   answering = Asked.Load;
@@ -772,9 +776,9 @@ async function start() {
   answered(() => engine._quellon_loaded(give(first)));
   $("window").hidden = false;
   $("file").hidden = false;
-  drawIcon();
   performance.mark("quellon-drawn");
   document.documentElement.dataset.state = "ready";
+  drawIcon();
   // Kept for offline play once the game has started (see sw.js).
   navigator.serviceWorker?.register("sw.js").catch((e) => console.warn(`Quellon: cannot keep the page for offline play: ${e.message}`));
 }

@@ -9,9 +9,22 @@ const files = [
 ];
 
 self.addEventListener("install", (event) => {
+  // What the cache holds the browser takes from it without starting the
+  // worker, which would cost a visit more than the network does. An address
+  // with a query (?seed=) still comes to the handler below.
+  const scope = new URL(self.registration.scope).pathname;
+  event.addRoutes?.({ condition: { urlPattern: new URLPattern({ pathname: `${scope}*`, search: "" }), requestMethod: "GET" },
+                      source: { cacheName: version } });
   // Past the browser's HTTP cache: a worker of one build keeps that build's files.
   const requests = files.map((file) => new Request(file, { cache: "no-cache" }));
-  event.waitUntil(caches.open(version).then((cache) => cache.addAll(requests)).then(() => self.skipWaiting()));
+  event.waitUntil((async () => {
+    const cache = await caches.open(version);
+    await cache.addAll(requests);
+    // The folder's address is index.html too, kept as it is so that the
+    // routes find it, whether or not the host serves the folder's index.
+    await cache.put("./", await cache.match("index.html"));
+    await self.skipWaiting();
+  })());
 });
 
 self.addEventListener("activate", (event) => {
