@@ -7,6 +7,11 @@ set -euo pipefail
 # Wine takes only an absolute prefix.
 prefix=$(realpath -m "$1")
 shift
+# Wine's own messages (its err and fixme channels by default) go to a log of
+# their own, so that a program's output is what the tests read, and a
+# program that ended without a word can still be explained: see the end.
+# QUELLON_WINEDEBUG takes more channels for a hunt (+process,+loaddll,...).
+winedebug=${QUELLON_WINEDEBUG:--all,err+all,fixme+all}
 export WINEPREFIX=$prefix WINEARCH=win64 WINEDEBUG=-all
 # No Mono and no Gecko: the game needs neither, and their installers would ask.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
@@ -52,19 +57,71 @@ mkdir -p "$(dirname "$prefix")"
 ) 9>"$prefix.lock"
 
 # Run as a child, so that its end can be reported; a signal to the wrapper
-# goes on to it.
-child=
+# goes on to it. Its standard error passes through a filter that keeps
+# Wine's lines ("0024:err:module:...") apart in the log and lets the rest by,
+# byte for byte; the filter exits 1 when the program said something there.
+logs=$(mktemp -d "${TMPDIR:-/tmp}/quellon-wine.XXXXXX")
+child= filter=
 trap '[ -n "$child" ] && kill -s TERM "$child" 2>/dev/null' TERM INT HUP
-"$wine" "$@" <&0 &
+trap 'rm -rf "$logs"' EXIT
+mkfifo "$logs/stderr"
+perl -e '
+  open(my $log, ">", $ARGV[0]) or die "run.sh: $ARGV[0]: $!\n";
+  select($log); $| = 1; select(STDERR); $| = 1;
+  my $said = 0;
+  while (<STDIN>) {
+    if (/^(?:\d+\.\d{3}:)?(?:[0-9a-f]{4}:){1,2}(?:err|fixme|warn|trace):/) { print $log $_ }
+    else { print STDERR $_; $said = 1 }
+  }
+  exit $said;' "$logs/wine" <"$logs/stderr" &
+filter=$!
+WINEDEBUG=$winedebug "$wine" "$@" <&0 2>"$logs/stderr" &
 child=$!
 while :; do
-  wait "$child" && exit 0
+  wait "$child" && status=0 && break
   status=$?
   kill -0 "$child" 2>/dev/null || break
 done
+# The filter ends when the last holder of the pipe does; a process that Wine
+# started for the program and that outlives it must not hold the caller.
+sleep 5 </dev/null >/dev/null 2>&1 &
+guard=$!
+said=0 first=
+wait -n -p first "$filter" "$guard" || said=$?
+if [ "$first" = "$filter" ]; then
+  kill "$guard" 2>/dev/null || true
+else
+  kill "$filter" 2>/dev/null || true
+  said=0
+fi
+[ "$status" = 0 ] && exit 0
+
 # A program that Wine could not start, or that its server ended, says
-# nothing itself: the caller then learns at least that, and from whom.
-if [ "$status" -gt 128 ]; then
-  echo "run.sh: $1 was ended by signal $((status - 128)) under Wine" >&2
+# nothing itself: the caller then learns its status, what Wine said and
+# whether the prefix's server is still there.
+set +e
+if [ "$said" != 1 ] || [ -s "$logs/wine" ]; then
+  {
+    if [ "$status" -gt 128 ]; then
+      echo "run.sh: $1 was ended by signal $((status - 128)) under Wine"
+    else
+      echo "run.sh: $1 exited with status $status under Wine"
+    fi
+    if [ -s "$logs/wine" ]; then
+      echo "run.sh: what Wine said (WINEDEBUG=$winedebug), its last lines:"
+      tail -n 30 "$logs/wine"
+    else
+      echo "run.sh: Wine said nothing (WINEDEBUG=$winedebug)"
+    fi
+    tmpdir=$(cat "$prefix/wineserver" 2>/dev/null || true)
+    server=
+    [ -n "$tmpdir" ] && server=$(find /proc -mindepth 2 -maxdepth 2 -name cwd \
+      -lname "${TMPDIR:-/tmp}/$tmpdir/server-*" -printf '%h\n' -quit 2>/dev/null)
+    if [ -n "$server" ]; then
+      echo "run.sh: the prefix's wineserver is running (pid ${server#/proc/})"
+    else
+      echo "run.sh: no wineserver is running for $prefix"
+    fi
+  } >&2
 fi
 exit "$status"
