@@ -21,6 +21,17 @@ wine=wine wineserver=wineserver
 command -v wine >/dev/null || wine=/usr/lib/wine/wine64
 command -v wineserver >/dev/null || wineserver=/usr/lib/wine/wineserver
 
+# Every Wine process starts without address randomisation. Debian's wine64
+# has no preloader to hold Windows' fixed addresses before anything else is
+# mapped, and the kernel puts the loader's heap anywhere in the GiB above
+# it: about one start in 5000 the heap lies on the shared user data page
+# (0x7ffe0000), and Wine exits 1 at once, saying only "failed to map the
+# shared user data". Without randomisation the heap follows the loader, far
+# below that page. Where the personality cannot be set, programs start as
+# before, and the report below names the failure if it comes.
+fixed=()
+setarch "$(uname -m)" -R true 2>/dev/null && fixed=(setarch "$(uname -m)" -R)
+
 # The boxes' Chinese texts in a face that has them, as the README sets Wine
 # up for players. QUELLON_WINE_FONTS names it for a copy of this wrapper.
 fonts=${QUELLON_WINE_FONTS:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../../win32" && pwd)/wine-fonts.sh}
@@ -38,20 +49,20 @@ mkdir -p "$(dirname "$prefix")"
 (
   flock 9
   if [ ! -e "$prefix/.ready" ]; then
-    DISPLAY= "$wine" wineboot --init </dev/null >/dev/null 2>&1 9>&- || true
+    DISPLAY= "${fixed[@]}" "$wine" wineboot --init </dev/null >/dev/null 2>&1 9>&- || true
     "$wineserver" --wait 9>&- || true
     [ -d "$prefix/drive_c/windows" ] || { echo "run.sh: could not create the Wine prefix $prefix" >&2; exit 1; }
     touch "$prefix/.ready"
   fi
   if [ ! -e "$prefix/.fonts" ] || [ "$fonts" -nt "$prefix/.fonts" ]; then
-    DISPLAY= sh "$fonts" </dev/null >/dev/null 2>&1 9>&- || { echo "run.sh: win32/wine-fonts.sh failed in $prefix" >&2; exit 1; }
+    DISPLAY= "${fixed[@]}" sh "$fonts" </dev/null >/dev/null 2>&1 9>&- || { echo "run.sh: win32/wine-fonts.sh failed in $prefix" >&2; exit 1; }
     "$wineserver" --wait 9>&- || true
     touch "$prefix/.fonts"
   fi
   # Exits 0 when it started the server, 2 when one is running. Neither the
   # server nor the services may keep the lock.
   if "$wineserver" -p60 </dev/null >/dev/null 2>&1 9>&-; then
-    DISPLAY= "$wine" cmd.exe /c exit </dev/null >/dev/null 2>&1 9>&- ||
+    DISPLAY= "${fixed[@]}" "$wine" cmd.exe /c exit </dev/null >/dev/null 2>&1 9>&- ||
       { echo "run.sh: Wine's services did not start in $prefix" >&2; exit 1; }
   fi
 ) 9>"$prefix.lock"
@@ -70,12 +81,12 @@ perl -e '
   select($log); $| = 1; select(STDERR); $| = 1;
   my $said = 0;
   while (<STDIN>) {
-    if (/^(?:\d+\.\d{3}:)?(?:[0-9a-f]{4}:){1,2}(?:err|fixme|warn|trace):/) { print $log $_ }
+    if (/^(?:\d+\.\d{3}:)?(?:[0-9a-f]{4}:){0,2}(?:err|fixme|warn|trace):\w+:/) { print $log $_ }
     else { print STDERR $_; $said = 1 }
   }
   exit $said;' "$logs/wine" <"$logs/stderr" &
 filter=$!
-WINEDEBUG=$winedebug "$wine" "$@" <&0 2>"$logs/stderr" &
+WINEDEBUG=$winedebug "${fixed[@]}" "$wine" "$@" <&0 2>"$logs/stderr" &
 child=$!
 while :; do
   wait "$child" && status=0 && break
@@ -110,6 +121,13 @@ if [ "$said" != 1 ] || [ -s "$logs/wine" ]; then
     if [ -s "$logs/wine" ]; then
       echo "run.sh: what Wine said (WINEDEBUG=$winedebug), its last lines:"
       tail -n 30 "$logs/wine"
+      if grep -q 'failed to map the shared user data' "$logs/wine"; then
+        if [ ${#fixed[@]} = 0 ]; then
+          echo "run.sh: the loader's heap lay on Windows' shared user data page; setarch -R, which keeps it away, is not allowed here"
+        else
+          echo "run.sh: Wine could not map Windows' shared user data page, though it started with setarch -R"
+        fi
+      fi
     else
       echo "run.sh: Wine said nothing (WINEDEBUG=$winedebug)"
     fi
