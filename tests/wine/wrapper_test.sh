@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# wrapper_test.sh RUN_SH PREFIX: what the Wine wrapper passes on from a
+# program (Wine's own cmd.exe) and what it adds when the program fails.
+set -euo pipefail
+run_sh=$1 prefix=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failed=0
+
+# case NAME STATUS STDOUT STDERR [WINEDEBUG] -- COMMAND: runs cmd.exe /c
+# COMMAND under the wrapper. STDOUT is the very bytes expected (printf
+# escapes); STDERR is an extended regular expression that the whole of
+# standard error, its lines joined by "|", must match.
+case_() {
+  local name=$1 want_status=$2 want_out=$3 want_err=$4 debug=${5:-} status=0 err
+  shift 6
+  QUELLON_WINEDEBUG=$debug DISPLAY= bash "$run_sh" "$prefix" cmd.exe /c "$@" \
+    </dev/null >"$work/out" 2>"$work/err" || status=$?
+  err=$(tr -d '\r' <"$work/err" | paste -sd '|')
+  if [ "$status" != "$want_status" ] || ! cmp -s "$work/out" <(printf "$want_out") ||
+    ! [[ $err =~ ^($want_err)$ ]]; then
+    echo "FAIL: $name: status $status (expected $want_status)"
+    echo "-- standard output:" && od -c "$work/out" | head -5
+    echo "-- standard error:" && cat "$work/err"
+    failed=1
+  fi
+}
+
+report_tail="run\.sh: the prefix's wineserver is running \(pid [0-9]+\)"
+# A program that ends without a word: its status, and the report.
+case_ silent 3 '' "run\.sh: cmd\.exe exited with status 3 under Wine\|run\.sh: (Wine said nothing|what Wine said).*\|$report_tail" \
+  '' -- 'exit 3'
+# A program that says why it fails: its words alone, its status kept.
+case_ says 4 '' 'said' '' -- 'echo said>&2& exit 4'
+# Output passes byte for byte, a last line without its line feed too.
+case_ passes 0 'out\r\n' 'partial' '' -- 'echo out& <nul set /p =partial>&2'
+cmp -s "$work/err" <(printf partial) || { echo "FAIL: passes: standard error is not the very bytes 'partial'"; failed=1; }
+# Wine's own lines stay out of the program's output, even when there are
+# many, and come back in the report when the program fails.
+case_ quiet 0 'out\r\n' '' -all,+process -- 'echo out'
+case_ traced 5 '' "run\.sh: cmd\.exe exited with status 5 under Wine\|run\.sh: what Wine said \(WINEDEBUG=-all,\+process\), its last lines:(\|[0-9a-f]{4}:trace:process:[^|]*)+\|$report_tail" \
+  -all,+process -- 'exit 5'
+exit "$failed"
