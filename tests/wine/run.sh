@@ -27,8 +27,8 @@ command -v wineserver >/dev/null || wineserver=/usr/lib/wine/wineserver
 # it: about one start in 5000 the heap lies on the shared user data page
 # (0x7ffe0000), and Wine exits 1 at once, saying only "failed to map the
 # shared user data". Without randomisation the heap follows the loader, far
-# below that page. Where the personality cannot be set, programs start as
-# before, and the report below names the failure if it comes.
+# below that page. Where the personality cannot be set, programs start with
+# randomisation, and a start that fails so is tried again (see below).
 fixed=()
 setarch "$(uname -m)" -R true 2>/dev/null && fixed=(setarch "$(uname -m)" -R)
 
@@ -72,40 +72,60 @@ mkdir -p "$(dirname "$prefix")"
 # Wine's lines ("0024:err:module:...") apart in the log and lets the rest by,
 # byte for byte; the filter exits 1 when the program said something there.
 logs=$(mktemp -d "${TMPDIR:-/tmp}/quellon-wine.XXXXXX")
-child= filter=
+child= filter= status= said=
 trap '[ -n "$child" ] && kill -s TERM "$child" 2>/dev/null' TERM INT HUP
 trap 'rm -rf "$logs"' EXIT
 mkfifo "$logs/stderr"
-perl -e '
-  open(my $log, ">", $ARGV[0]) or die "run.sh: $ARGV[0]: $!\n";
-  select($log); $| = 1; select(STDERR); $| = 1;
-  my $said = 0;
-  while (<STDIN>) {
-    if (/^(?:\d+\.\d{3}:)?(?:[0-9a-f]{4}:){0,2}(?:err|fixme|warn|trace):\w+:/) { print $log $_ }
-    else { print STDERR $_; $said = 1 }
-  }
-  exit $said;' "$logs/wine" <"$logs/stderr" &
-filter=$!
-WINEDEBUG=$winedebug "${fixed[@]}" "$wine" "$@" <&0 2>"$logs/stderr" &
-child=$!
-while :; do
-  wait "$child" && status=0 && break
-  status=$?
-  kill -0 "$child" 2>/dev/null || break
-done
-# The filter ends when the last holder of the pipe does; a process that Wine
-# started for the program and that outlives it must not hold the caller.
-sleep 5 </dev/null >/dev/null 2>&1 &
-guard=$!
-said=0 first=
-wait -n -p first "$filter" "$guard" || said=$?
-if [ "$first" = "$filter" ]; then
-  kill "$guard" 2>/dev/null || true
-else
-  kill "$filter" 2>/dev/null || true
+# run_once: one start of the program; sets status, and said to 1 when the
+# program wrote to standard error.
+run_once() {
+  perl -e '
+    open(my $log, ">", $ARGV[0]) or die "run.sh: $ARGV[0]: $!\n";
+    select($log); $| = 1; select(STDERR); $| = 1;
+    my $said = 0;
+    while (<STDIN>) {
+      if (/^(?:\d+\.\d{3}:)?(?:[0-9a-f]{4}:){0,2}(?:err|fixme|warn|trace):\w+:/) { print $log $_ }
+      else { print STDERR $_; $said = 1 }
+    }
+    exit $said;' "$logs/wine" <"$logs/stderr" &
+  filter=$!
+  WINEDEBUG=$winedebug "${fixed[@]}" "$wine" "$@" <&0 2>"$logs/stderr" &
+  child=$!
+  while :; do
+    wait "$child" && status=0 && break
+    status=$?
+    kill -0 "$child" 2>/dev/null || break
+  done
+  child=
+  # The filter ends when the last holder of the pipe does; a process that
+  # Wine started for the program and that outlives it must not hold the
+  # caller.
+  sleep 5 </dev/null >/dev/null 2>&1 &
+  local guard=$! first=
   said=0
-fi
-[ "$status" = 0 ] && exit 0
+  wait -n -p first "$filter" "$guard" || said=$?
+  if [ "$first" = "$filter" ]; then
+    kill "$guard" 2>/dev/null || true
+  else
+    kill "$filter" 2>/dev/null || true
+    said=0
+  fi
+}
+# Where setarch -R is not allowed, a start that Wine ended on the shared
+# user data page, before the program ran, is tried again, at most twice;
+# each retry is noted in PREFIX.retries, away from the program's output.
+attempt=1
+while :; do
+  run_once "$@"
+  [ "$status" = 0 ] && exit 0
+  if [ ${#fixed[@]} = 0 ] && [ "$status" = 1 ] && [ "$said" = 0 ] && [ "$attempt" -lt 3 ] &&
+    grep -q 'failed to map the shared user data' "$logs/wine"; then
+    echo "$(date -u +%FT%TZ) $* (start $attempt): Wine could not map the shared user data; started again" >>"$prefix.retries"
+    attempt=$((attempt + 1))
+    continue
+  fi
+  break
+done
 
 # A program that Wine could not start, or that its server ended, says
 # nothing itself: the caller then learns its status, what Wine said and
@@ -123,7 +143,7 @@ if [ "$said" != 1 ] || [ -s "$logs/wine" ]; then
       tail -n 30 "$logs/wine"
       if grep -q 'failed to map the shared user data' "$logs/wine"; then
         if [ ${#fixed[@]} = 0 ]; then
-          echo "run.sh: the loader's heap lay on Windows' shared user data page; setarch -R, which keeps it away, is not allowed here"
+          echo "run.sh: the loader's heap lay on Windows' shared user data page at each of $attempt starts; setarch -R, which keeps it away, is not allowed here"
         else
           echo "run.sh: Wine could not map Windows' shared user data page, though it started with setarch -R"
         fi

@@ -27,6 +27,9 @@ case_() {
 }
 
 report_tail="run\.sh: the prefix's wineserver is running \(pid [0-9]+\)"
+# The retries noted beside the prefix.
+retries() { if [ -e "$prefix.retries" ]; then wc -l <"$prefix.retries"; else echo 0; fi; }
+noted=$(retries)
 # A program that ends without a word: its status, and the report.
 case_ silent 3 '' "run\.sh: cmd\.exe exited with status 3 under Wine\|run\.sh: (Wine said nothing|what Wine said).*\|$report_tail" \
   '' -- 'exit 3'
@@ -40,4 +43,44 @@ cmp -s "$work/err" <(printf partial) || { echo "FAIL: passes: standard error is 
 case_ quiet 0 'out\r\n' '' -all,+process -- 'echo out'
 case_ traced 5 '' "run\.sh: cmd\.exe exited with status 5 under Wine\|run\.sh: what Wine said \(WINEDEBUG=-all,\+process\), its last lines:(\|[0-9a-f]{4}:trace:process:[^|]*)+\|$report_tail" \
   -all,+process -- 'exit 5'
+[ "$(retries)" = "$noted" ] || { echo "FAIL: a program that failed on its own was started again"; failed=1; }
+
+# A start that Wine ends on the shared user data page, before the program
+# runs: a fake wine fails the first $FAILS starts of "echo again" so, and a
+# fake setarch fails as where a seccomp profile forbids the personality.
+fake=$work/fake
+mkdir -p "$fake/wine" "$fake/both"
+real_wine=$(command -v wine || echo /usr/lib/wine/wine64)
+cat >"$fake/wine/wine" <<SCRIPT
+#!/bin/sh
+starts=\$(cat "$fake/starts" 2>/dev/null || echo 0)
+if [ "\$*" = "cmd.exe /c echo again" ] && [ "\$starts" -lt "\$FAILS" ]; then
+  echo \$((starts + 1)) >"$fake/starts"
+  echo 'err:virtual:virtual_alloc_first_teb wine: failed to map the shared user data: c0000018' >&2
+  exit 1
+fi
+exec "$real_wine" "\$@"
+SCRIPT
+printf '#!/bin/sh\nexit 1\n' >"$fake/both/setarch"
+cp "$fake/wine/wine" "$fake/both/wine"
+chmod +x "$fake/wine/wine" "$fake/both/wine" "$fake/both/setarch"
+heap="run\.sh: cmd\.exe exited with status 1 under Wine\|run\.sh: what Wine said [^|]*\|err:virtual:virtual_alloc_first_teb wine: failed to map the shared user data: c0000018"
+
+# With setarch -R in force the failure is not one to retry: reported as is.
+rm -f "$fake/starts"
+noted=$(retries)
+PATH=$fake/wine:$PATH FAILS=1 case_ in_force 1 '' \
+  "$heap\|run\.sh: Wine could not map Windows' shared user data page, though it started with setarch -R\|$report_tail" \
+  '' -- 'echo again'
+[ "$(retries)" = "$noted" ] || { echo "FAIL: in_force: started again"; failed=1; }
+# Without it, two more starts at most, each noted beside the prefix.
+rm -f "$fake/starts"
+PATH=$fake/both:$PATH FAILS=2 case_ retried 0 'again\r\n' '' '' -- 'echo again'
+[ "$(retries)" = $((noted + 2)) ] || { echo "FAIL: retried: $(($(retries) - noted)) retries noted, expected 2"; failed=1; }
+rm -f "$fake/starts"
+noted=$(retries)
+PATH=$fake/both:$PATH FAILS=3 case_ gave_up 1 '' \
+  "$heap\|run\.sh: the loader's heap lay on Windows' shared user data page at each of 3 starts; setarch -R, which keeps it away, is not allowed here\|$report_tail" \
+  '' -- 'echo again'
+[ "$(retries)" = $((noted + 2)) ] || { echo "FAIL: gave_up: $(($(retries) - noted)) retries noted, expected 2"; failed=1; }
 exit "$failed"
