@@ -114,12 +114,13 @@ run_once() {
 # Where setarch -R is not allowed, a start that Wine ended on the shared
 # user data page, before the program ran, is tried again, at most twice;
 # each retry is noted in PREFIX.retries, away from the program's output.
+# Such a start leaves that one line of Wine's and nothing else.
 attempt=1
 while :; do
   run_once "$@"
   [ "$status" = 0 ] && exit 0
   if [ ${#fixed[@]} = 0 ] && [ "$status" = 1 ] && [ "$said" = 0 ] && [ "$attempt" -lt 3 ] &&
-    grep -q 'failed to map the shared user data' "$logs/wine"; then
+    [ "$(wc -l <"$logs/wine")" = 1 ] && grep -q 'failed to map the shared user data' "$logs/wine"; then
     echo "$(date -u +%FT%TZ) $* (start $attempt): Wine could not map the shared user data; started again" >>"$prefix.retries"
     attempt=$((attempt + 1))
     continue

@@ -56,6 +56,7 @@ cat >"$fake/wine/wine" <<SCRIPT
 starts=\$(cat "$fake/starts" 2>/dev/null || echo 0)
 if [ "\$*" = "cmd.exe /c echo again" ] && [ "\$starts" -lt "\$FAILS" ]; then
   echo \$((starts + 1)) >"$fake/starts"
+  [ -z "\$RAN" ] || echo '0124:fixme:file:NtLockFile I/O completion on lock not implemented yet' >&2
   echo 'err:virtual:virtual_alloc_first_teb wine: failed to map the shared user data: c0000018' >&2
   exit 1
 fi
@@ -83,4 +84,11 @@ PATH=$fake/both:$PATH FAILS=3 case_ gave_up 1 '' \
   "$heap\|run\.sh: the loader's heap lay on Windows' shared user data page at each of 3 starts; setarch -R, which keeps it away, is not allowed here\|$report_tail" \
   '' -- 'echo again'
 [ "$(retries)" = $((noted + 2)) ] || { echo "FAIL: gave_up: $(($(retries) - noted)) retries noted, expected 2"; failed=1; }
+# A program that ran before a child of its met the page is not started again.
+rm -f "$fake/starts"
+noted=$(retries)
+PATH=$fake/both:$PATH FAILS=1 RAN=1 case_ ran 1 '' \
+  "run\.sh: cmd\.exe exited with status 1 under Wine\|run\.sh: what Wine said [^|]*\|0124:fixme:[^|]*\|err:virtual:[^|]*\|run\.sh: the loader's heap [^|]*\|$report_tail" \
+  '' -- 'echo again'
+[ "$(retries)" = "$noted" ] || { echo "FAIL: ran: started again"; failed=1; }
 exit "$failed"
