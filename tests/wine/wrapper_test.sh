@@ -30,6 +30,17 @@ report_tail="run\.sh: the prefix's wineserver is running \(pid [0-9]+\)"
 # The retries noted beside the prefix.
 retries() { if [ -e "$prefix.retries" ]; then wc -l <"$prefix.retries"; else echo 0; fi; }
 noted=$(retries)
+# The fake failures below leave no lines there for a maintainer to puzzle over.
+before=$noted
+forget() {
+  if [ "$before" = 0 ]; then
+    rm -f "$prefix.retries"
+  elif [ -e "$prefix.retries" ]; then
+    head -n "$before" "$prefix.retries" >"$work/retries" && cat "$work/retries" >"$prefix.retries"
+  fi
+  rm -rf "$work"
+}
+trap forget EXIT
 # A program that ends without a word: its status, and the report.
 case_ silent 3 '' "run\.sh: cmd\.exe exited with status 3 under Wine\|run\.sh: (Wine said nothing|what Wine said).*\|$report_tail" \
   '' -- 'exit 3'
