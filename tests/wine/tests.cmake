@@ -94,6 +94,11 @@ foreach(check IN LISTS window_checks)
   endif()
 endforeach()
 
+# What the Wine wrapper passes on from a program, and what it adds when one
+# fails.
+add_test(NAME build.wine_wrapper COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/wine/wrapper_test.sh
+                                         ${CMAKE_CURRENT_SOURCE_DIR}/wine/run.sh ${PROJECT_BINARY_DIR}/wine)
+
 # What Explorer reads from quellon.exe: its version and its icon's sizes.
 find_program(QUELLON_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH)
 add_test(NAME windows_exe.resources
