@@ -1,7 +1,7 @@
 // On a touch screen: the game's keys as buttons beside or below the window,
 // and the window scaled to the screen by a whole number of CSS pixels per
-// window pixel, so that every grid line stays sharp and as wide as its
-// neighbours.
+// window pixel (of device pixels where the screen is too short for that), so
+// that every grid line stays sharp and as wide as its neighbours.
 // Without a touch screen this file changes nothing.
 const touch = matchMedia("(any-pointer: coarse)");
 const kMargin = 8;  // touch.css: the body's margin and the grid's gap
@@ -80,18 +80,20 @@ const win = document.getElementById("window");
 win.after(pad);
 
 // The largest scale at which the window, the keys and the file buttons fit
-// the screen.
-let zoom = 1;
+// the screen: zoom, whole CSS pixels, times shrink, whole device pixels.
+let zoom = 1, shrink = 1;
+
+const root = document.documentElement.style;
 
 function fit() {
   const on = touch.matches;
   pad.hidden = !on;
   document.documentElement.classList.toggle("touch", on);
-  let next = 1, inset = 0;
+  let next = 1, smaller = 1, inset = 0, pull = [0, 0];
   if (on) {
     const ratio = window.devicePixelRatio || 1;
     const box = win.getBoundingClientRect();
-    const [width, height] = box.width ? [box.width / zoom, box.height / zoom] : [270, 368];
+    const [width, height] = box.width ? [box.width / (zoom * shrink), box.height / (zoom * shrink)] : [270, 368];
     const keysBox = pad.getBoundingClientRect();
     const file = document.getElementById("file").getBoundingClientRect();
     const landscape = innerWidth > innerHeight;
@@ -100,17 +102,33 @@ function fit() {
     else h -= keysBox.height + file.height + 2 * kMargin;
     // A whole number of CSS pixels: a fraction would leave the window's
     // borders and the board on fractions of a device pixel, blurred.
-    next = Math.max(1, Math.floor(Math.min(w / width, h / height) + 1e-6));
+    const room = Math.min(w / width, h / height);
+    next = Math.max(1, Math.floor(room + 1e-6));
+    // Shorter than the window (a phone on its side): a whole number of
+    // device pixels per window pixel. A zoom below 1 would put the board on
+    // fractions of a layout unit, resampled; a transform maps it exactly.
+    // Below one device pixel nothing is sharp: one CSS pixel, and the page
+    // scrolls.
+    const dots = Math.floor(room * ratio + 1e-6);
+    if (room < 1 && dots >= 1) smaller = dots / ratio;
     // Centred on a whole device pixel.
-    const free = w - width * next;
-    inset = Math.max(0, Math.floor((free / 2) * ratio) / ratio);
+    const free = w - width * next * smaller;
+    // The room the transform gives back, which layout would keep.
+    pull = [(smaller - 1) * width, (smaller - 1) * height];
+    // A transformed window is placed on whole layout pixels: a whole CSS
+    // pixel then, else a whole device pixel.
+    const grain = smaller < 1 ? 1 : ratio;
+    inset = Math.max(0, Math.floor((free / 2) * grain) / grain);
   }
-  const root = document.documentElement.style;
   root.setProperty("--quellon-inset", `${inset}px`);
-  if (next === zoom) return;
+  root.setProperty("--quellon-pull-x", `${pull[0]}px`);
+  root.setProperty("--quellon-pull-y", `${pull[1]}px`);
+  if (next === zoom && smaller === shrink) return;
   zoom = next;
-  window.quellonZoom = zoom;
+  shrink = smaller;
+  window.quellonZoom = zoom * shrink;
   root.setProperty("--quellon-zoom", String(zoom));
+  root.setProperty("--quellon-shrink", String(shrink));
   // The page draws the board afresh at the new number of device pixels.
   window.dispatchEvent(new Event("quellon-zoom"));
 }
