@@ -101,6 +101,34 @@ async function grid(page) {
   return { n, height: p.height / 320, widths, blurred };
 }
 
+// The window on a screen: scaled by a whole number of CSS pixels per window
+// pixel, or on a screen too short for one CSS pixel by a whole number of
+// device pixels; every grid line the same whole number of device pixels
+// wide, nothing blurred; the window and the keys on the screen, nothing to
+// scroll.
+async function sharp(page, screen, what) {
+  const g = await grid(page);
+  if (process.env.QUELLON_DEBUG) console.log(what, JSON.stringify(g), JSON.stringify(await geometry(page)));
+  const whole = g.n < screen.deviceScaleFactor ? g.n : g.n / screen.deviceScaleFactor;
+  check(Number.isInteger(whole) && g.n >= 1 && g.height === g.n,
+        `${what}: ${g.n} x ${g.height} device pixels a window pixel`);
+  equal(g.widths, g.widths.map(() => Math.round(g.n)), `${what}: the width of every grid line`);
+  equal(g.blurred, [0, 0], `${what}: blurred pixels across and down the board`);
+  const keys = await page.$$eval(".touchpad button", (b) => b.filter((e) => e.checkVisibility()).length);
+  equal(keys, screen.hasTouch ? 6 : 0, `${what}: keys on the screen`);
+  if (!screen.hasTouch) equal(g.n, screen.deviceScaleFactor, "the desktop's window is not scaled");
+  const at = await geometry(page);
+  check(at.window.left >= 0 && at.window.top >= 0 && at.window.right <= screen.width &&
+        at.window.bottom <= screen.height, `${what}: the window on the screen: ${JSON.stringify(at.window)}`);
+  if (screen.hasTouch) {
+    for (const k of at.keys) {
+      check(k.width >= 44 && k.height >= 44 && k.left >= 0 && k.top >= 0 && k.right <= screen.width &&
+            k.bottom <= screen.height, `${what}: key ${k.key} of 44 CSS px on the screen: ${JSON.stringify(k)}`);
+    }
+    equal(at.scroll, [screen.width, screen.height, 0, 0], `${what}: the page's size and scroll`);
+  }
+}
+
 const tests = {
   // Each screen: the six keys as labelled buttons of at least 44 px, all on
   // the screen beside or below the window, which fits too; no scroll.
@@ -194,12 +222,9 @@ const tests = {
     }
   },
 
-  // The grid at 2 and 3 device pixels per CSS pixel on each screen: the
-  // window scaled by a whole number of CSS pixels per pixel, or on a screen
-  // too short for one CSS pixel by a whole number of device pixels, every
-  // line the same whole number of device pixels wide, nothing blurred, and
-  // the window on the screen with nothing to scroll; and
-  // without a touch screen, the desktop's window and no keys.
+  // The grid at 2 and 3 device pixels per CSS pixel on each screen, sharp
+  // and on the screen; and without a touch screen, the desktop's window and
+  // no keys.
   async lines() {
     const screens = [
       ...phones.flatMap((p) => [2, 3].map((ratio) => touchScreen({ ...p, deviceScaleFactor: ratio }))),
@@ -209,29 +234,31 @@ const tests = {
       await withBrowser(async ({ browser, url }) => {
         const page = await openGame(browser, url, "", 1, 0, screen);
         const what = `${screen.name ?? "desktop"} at ${screen.deviceScaleFactor}`;
-        const g = await grid(page);
-        if (process.env.QUELLON_DEBUG) console.log(what, JSON.stringify(g), JSON.stringify(await geometry(page)));
-        const whole = g.n < screen.deviceScaleFactor ? g.n : g.n / screen.deviceScaleFactor;
-        check(Number.isInteger(whole) && g.n >= 1 && g.height === g.n,
-              `${what}: ${g.n} x ${g.height} device pixels a window pixel`);
-        equal(g.widths, g.widths.map(() => Math.round(g.n)), `${what}: the width of every grid line`);
-        equal(g.blurred, [0, 0], `${what}: blurred pixels across and down the board`);
-        const keys = await page.$$eval(".touchpad button", (b) => b.filter((e) => e.checkVisibility()).length);
-        equal(keys, screen.hasTouch ? 6 : 0, `${what}: keys on the screen`);
-        if (!screen.hasTouch) equal(g.n, screen.deviceScaleFactor, "the desktop's window is not scaled");
-        const at = await geometry(page);
-        check(at.window.left >= 0 && at.window.top >= 0 && at.window.right <= screen.width &&
-              at.window.bottom <= screen.height, `${what}: the window on the screen: ${JSON.stringify(at.window)}`);
-        if (screen.hasTouch) {
-          for (const k of at.keys) {
-            check(k.width >= 44 && k.height >= 44 && k.left >= 0 && k.top >= 0 && k.right <= screen.width &&
-                  k.bottom <= screen.height, `${what}: key ${k.key} of 44 CSS px on the screen: ${JSON.stringify(k)}`);
-          }
-          equal(at.scroll, [screen.width, screen.height, 0, 0], `${what}: the page's size and scroll`);
-        }
+        await sharp(page, screen, what);
         equal(page.errors, [], `${what}: page errors`);
       });
     }
+  },
+
+  // A phone turned from portrait to landscape and back, and to a shorter
+  // landscape: the window scaled afresh each time, as sharp as on a screen
+  // opened at that size.
+  async turns() {
+    const turns = [phones[0], phones[4], phones[0], phones[6], phones[2]].map(touchScreen);
+    await withBrowser(async ({ browser, url }) => {
+      const page = await openGame(browser, url, "", 1, 0, turns[0]);
+      for (const [i, screen] of turns.entries()) {
+        await page.setViewport(screen);
+        // Settled: the board's store as large as its box, and painted.
+        await waitFor(`${screen.name}: the board refitted`, () => page.evaluate(() => {
+          const board = document.getElementById("board");
+          return board.width === Math.round(board.getBoundingClientRect().width * devicePixelRatio);
+        }));
+        await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+        await sharp(page, screen, `turn ${i}, ${screen.name} at ${screen.deviceScaleFactor}`);
+      }
+      equal(page.errors, [], "page errors");
+    });
   },
 
   // After one visit the page starts and plays with the network off, and the
