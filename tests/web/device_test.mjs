@@ -228,6 +228,8 @@ const tests = {
   async lines() {
     const screens = [
       ...phones.flatMap((p) => [2, 3].map((ratio) => touchScreen({ ...p, deviceScaleFactor: ratio }))),
+      // A ratio of a fraction, as many phones have.
+      touchScreen({ ...phones[4], deviceScaleFactor: 2.75 }),
       { name: "desktop", width: 640, height: 560, deviceScaleFactor: 2 },
     ];
     for (const screen of screens) {

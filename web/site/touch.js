@@ -108,17 +108,27 @@ function fit() {
     // device pixels per window pixel. A zoom below 1 would put the board on
     // fractions of a layout unit, resampled; a transform maps it exactly.
     // Below one device pixel nothing is sharp: one CSS pixel, and the page
-    // scrolls.
+    // scrolls (under 200 CSS px tall at two device pixels per CSS pixel).
     const dots = Math.floor(room * ratio + 1e-6);
     if (room < 1 && dots >= 1) smaller = dots / ratio;
-    // Centred on a whole device pixel.
+    // Centred, on a whole device pixel.
     const free = w - width * next * smaller;
     // The room the transform gives back, which layout would keep.
     pull = [(smaller - 1) * width, (smaller - 1) * height];
-    // A transformed window is placed on whole layout pixels: a whole CSS
-    // pixel then, else a whole device pixel.
-    const grain = smaller < 1 ? 1 : ratio;
-    inset = Math.max(0, Math.floor((free / 2) * grain) / grain);
+    inset = Math.max(0, Math.floor((free / 2) * ratio) / ratio);
+    if (smaller < 1) {
+      // A transformed window is placed on a whole CSS pixel, which must be a
+      // whole device pixel too where the ratio is a fraction (2.75: every
+      // fourth).
+      inset = Math.floor(inset);
+      for (let i = inset; i >= Math.max(0, inset - 64); --i) {
+        const at = (kMargin + i) * ratio;
+        if (Math.abs(at - Math.round(at)) < 1e-6) {
+          inset = i;
+          break;
+        }
+      }
+    }
   }
   root.setProperty("--quellon-inset", `${inset}px`);
   root.setProperty("--quellon-pull-x", `${pull[0]}px`);
