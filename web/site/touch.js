@@ -139,6 +139,7 @@ function fit() {
   window.quellonZoom = zoom * shrink;
   root.setProperty("--quellon-zoom", String(zoom));
   root.setProperty("--quellon-shrink", String(shrink));
+  document.documentElement.classList.toggle("shrunk", shrink < 1);
   // The page draws the board afresh at the new number of device pixels.
   window.dispatchEvent(new Event("quellon-zoom"));
 }
