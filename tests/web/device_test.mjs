@@ -4,7 +4,7 @@ import { execFileSync } from "node:child_process";
 import { cpSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import {
-  caption, cells, check, colourName, dialog, equal, locks, main, openGame, recordPlan, recordSeed, scratch, shot, site,
+  caption, cells, check, colourName, dialog, equal, locks, main, openGame, recordPlan, recordSeed, scratch, site,
   sleep, store, trace, waitFor, withBrowser,
 } from "./harness.mjs";
 
@@ -13,6 +13,11 @@ const phones = [
   { name: "phone", width: 390, height: 844, deviceScaleFactor: 3 },
   { name: "phone in landscape", width: 844, height: 390, deviceScaleFactor: 3, isLandscape: true },
   { name: "tablet", width: 820, height: 1180, deviceScaleFactor: 2 },
+  // Shorter than the window at one CSS pixel: scaled down by device pixels.
+  { name: "small phone in landscape", width: 640, height: 360, deviceScaleFactor: 3, isLandscape: true },
+  { name: "narrow phone in landscape", width: 667, height: 375, deviceScaleFactor: 2, isLandscape: true },
+  { name: "phone in landscape behind the browser's bars", width: 640, height: 320, deviceScaleFactor: 2,
+    isLandscape: true },
 ];
 const touchScreen = (device) => ({ ...device, isMobile: true, hasTouch: true });
 const keyNames = { "4": "Move left (4)", "5": "Move right (5)", "6": "Turn (6)", "1": "Drop (1)", "+": "Pause (+)",
@@ -55,11 +60,31 @@ async function playByTouch(page, plan) {
   }
 }
 
+// The window's client area from a screenshot of the screen, cut on the
+// device pixels its box covers: an element's own screenshot is cut on whole
+// CSS pixels, which a window scaled below one CSS pixel need not start on.
+async function clientShot(page) {
+  const png = await page.screenshot({ encoding: "base64" });
+  const decoded = await page.evaluate(async (data) => {
+    const image = new Image();
+    image.src = `data:image/png;base64,${data}`;
+    await image.decode();
+    const c = new OffscreenCanvas(image.width, image.height);
+    const g = c.getContext("2d");
+    g.drawImage(image, 0, 0);
+    const r = document.getElementById("client").getBoundingClientRect();
+    const [x, y] = [Math.round(r.left * devicePixelRatio), Math.round(r.top * devicePixelRatio)];
+    const [width, height] = [Math.round(r.right * devicePixelRatio) - x, Math.round(r.bottom * devicePixelRatio) - y];
+    return { width, height, data: [...g.getImageData(x, y, width, height).data] };
+  }, png);
+  return { ...decoded, at: (x, y) => decoded.data.slice(4 * (y * decoded.width + x), 4 * (y * decoded.width + x) + 3) };
+}
+
 // The board's grid from a screenshot: device pixels per window pixel, and
 // for each line of the board across and down, how many device pixels it is
 // wide, with the count of pixels that are neither line, face nor cell.
 async function grid(page) {
-  const p = await shot(page, "#client");
+  const p = await clientShot(page);
   const n = p.width / 268;
   const px = (x, y) => colourName(p.at(x, y));
   const widths = [], blurred = [];
@@ -74,6 +99,34 @@ async function grid(page) {
     blurred.push([...Array(end).keys()].filter((i) => !["black", "face", "grey"].includes(at(i))).length);
   }
   return { n, height: p.height / 320, widths, blurred };
+}
+
+// The window on a screen: scaled by a whole number of CSS pixels per window
+// pixel, or on a screen too short for one CSS pixel by a whole number of
+// device pixels; every grid line the same whole number of device pixels
+// wide, nothing blurred; the window and the keys on the screen, nothing to
+// scroll.
+async function sharp(page, screen, what) {
+  const g = await grid(page);
+  if (process.env.QUELLON_DEBUG) console.log(what, JSON.stringify(g), JSON.stringify(await geometry(page)));
+  const whole = g.n < screen.deviceScaleFactor ? g.n : g.n / screen.deviceScaleFactor;
+  check(Number.isInteger(whole) && g.n >= 1 && g.height === g.n,
+        `${what}: ${g.n} x ${g.height} device pixels a window pixel`);
+  equal(g.widths, g.widths.map(() => Math.round(g.n)), `${what}: the width of every grid line`);
+  equal(g.blurred, [0, 0], `${what}: blurred pixels across and down the board`);
+  const keys = await page.$$eval(".touchpad button", (b) => b.filter((e) => e.checkVisibility()).length);
+  equal(keys, screen.hasTouch ? 6 : 0, `${what}: keys on the screen`);
+  if (!screen.hasTouch) equal(g.n, screen.deviceScaleFactor, "the desktop's window is not scaled");
+  const at = await geometry(page);
+  check(at.window.left >= 0 && at.window.top >= 0 && at.window.right <= screen.width &&
+        at.window.bottom <= screen.height, `${what}: the window on the screen: ${JSON.stringify(at.window)}`);
+  if (screen.hasTouch) {
+    for (const k of at.keys) {
+      check(k.width >= 44 && k.height >= 44 && k.left >= 0 && k.top >= 0 && k.right <= screen.width &&
+            k.bottom <= screen.height, `${what}: key ${k.key} of 44 CSS px on the screen: ${JSON.stringify(k)}`);
+    }
+    equal(at.scroll, [screen.width, screen.height, 0, 0], `${what}: the page's size and scroll`);
+  }
 }
 
 const tests = {
@@ -169,31 +222,45 @@ const tests = {
     }
   },
 
-  // The grid at 2 and 3 device pixels per CSS pixel on each screen: the
-  // window scaled by a whole number, every line the same whole number of
-  // device pixels wide, nothing blurred; and
-  // without a touch screen, the desktop's window and no keys.
+  // The grid at 2 and 3 device pixels per CSS pixel on each screen, sharp
+  // and on the screen; and without a touch screen, the desktop's window and
+  // no keys.
   async lines() {
     const screens = [
       ...phones.flatMap((p) => [2, 3].map((ratio) => touchScreen({ ...p, deviceScaleFactor: ratio }))),
+      // A ratio of a fraction, as many phones have.
+      touchScreen({ ...phones[4], deviceScaleFactor: 2.75 }),
       { name: "desktop", width: 640, height: 560, deviceScaleFactor: 2 },
     ];
     for (const screen of screens) {
       await withBrowser(async ({ browser, url }) => {
         const page = await openGame(browser, url, "", 1, 0, screen);
         const what = `${screen.name ?? "desktop"} at ${screen.deviceScaleFactor}`;
-        const g = await grid(page);
-        if (process.env.QUELLON_DEBUG) console.log(what, JSON.stringify(g), JSON.stringify(await geometry(page)));
-        check(Number.isInteger(g.n / screen.deviceScaleFactor) && g.height === g.n,
-              `${what}: ${g.n} x ${g.height} device pixels a window pixel`);
-        equal(g.widths, g.widths.map(() => Math.round(g.n)), `${what}: the width of every grid line`);
-        equal(g.blurred, [0, 0], `${what}: blurred pixels across and down the board`);
-        const keys = await page.$$eval(".touchpad button", (b) => b.filter((e) => e.checkVisibility()).length);
-        equal(keys, screen.hasTouch ? 6 : 0, `${what}: keys on the screen`);
-        if (!screen.hasTouch) equal(g.n, screen.deviceScaleFactor, "the desktop's window is not scaled");
+        await sharp(page, screen, what);
         equal(page.errors, [], `${what}: page errors`);
       });
     }
+  },
+
+  // A phone turned from portrait to landscape and back, and to a shorter
+  // landscape: the window scaled afresh each time, as sharp as on a screen
+  // opened at that size.
+  async turns() {
+    const turns = [phones[0], phones[4], phones[0], phones[6], phones[2]].map(touchScreen);
+    await withBrowser(async ({ browser, url }) => {
+      const page = await openGame(browser, url, "", 1, 0, turns[0]);
+      for (const [i, screen] of turns.entries()) {
+        await page.setViewport(screen);
+        // Settled: the board's store as large as its box, and painted.
+        await waitFor(`${screen.name}: the board refitted`, () => page.evaluate(() => {
+          const board = document.getElementById("board");
+          return board.width === Math.round(board.getBoundingClientRect().width * devicePixelRatio);
+        }));
+        await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+        await sharp(page, screen, `turn ${i}, ${screen.name} at ${screen.deviceScaleFactor}`);
+      }
+      equal(page.errors, [], "page errors");
+    });
   },
 
   // After one visit the page starts and plays with the network off, and the

@@ -207,7 +207,8 @@ const faceColour = "#efefef";  // the style's --face; reading it back would cost
 const cellColours = [faceColour, "#ff0000", "#c0c0c0"];
 
 function fitCanvas() {
-  // touch.js may scale the window by a whole number of CSS pixels per pixel.
+  // touch.js may scale the window by a whole number of CSS pixels per pixel,
+  // or on a short screen of device pixels.
   ratio = (window.devicePixelRatio || 1) * (window.quellonZoom ?? 1);
   canvas.width = Math.round(kClientWidth * ratio);
   canvas.height = Math.round(kClientHeight * ratio);

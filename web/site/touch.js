@@ -1,7 +1,7 @@
 // On a touch screen: the game's keys as buttons beside or below the window,
 // and the window scaled to the screen by a whole number of CSS pixels per
-// window pixel, so that every grid line stays sharp and as wide as its
-// neighbours.
+// window pixel (of device pixels where the screen is too short for that), so
+// that every grid line stays sharp and as wide as its neighbours.
 // Without a touch screen this file changes nothing.
 const touch = matchMedia("(any-pointer: coarse)");
 const kMargin = 8;  // touch.css: the body's margin and the grid's gap
@@ -80,18 +80,20 @@ const win = document.getElementById("window");
 win.after(pad);
 
 // The largest scale at which the window, the keys and the file buttons fit
-// the screen.
-let zoom = 1;
+// the screen: zoom, whole CSS pixels, times shrink, whole device pixels.
+let zoom = 1, shrink = 1;
+
+const root = document.documentElement.style;
 
 function fit() {
   const on = touch.matches;
   pad.hidden = !on;
   document.documentElement.classList.toggle("touch", on);
-  let next = 1, inset = 0;
+  let next = 1, smaller = 1, inset = 0, pull = [0, 0];
   if (on) {
     const ratio = window.devicePixelRatio || 1;
     const box = win.getBoundingClientRect();
-    const [width, height] = box.width ? [box.width / zoom, box.height / zoom] : [270, 368];
+    const [width, height] = box.width ? [box.width / (zoom * shrink), box.height / (zoom * shrink)] : [270, 368];
     const keysBox = pad.getBoundingClientRect();
     const file = document.getElementById("file").getBoundingClientRect();
     const landscape = innerWidth > innerHeight;
@@ -100,17 +102,44 @@ function fit() {
     else h -= keysBox.height + file.height + 2 * kMargin;
     // A whole number of CSS pixels: a fraction would leave the window's
     // borders and the board on fractions of a device pixel, blurred.
-    next = Math.max(1, Math.floor(Math.min(w / width, h / height) + 1e-6));
-    // Centred on a whole device pixel.
-    const free = w - width * next;
+    const room = Math.min(w / width, h / height);
+    next = Math.max(1, Math.floor(room + 1e-6));
+    // Shorter than the window (a phone on its side): a whole number of
+    // device pixels per window pixel. A zoom below 1 would put the board on
+    // fractions of a layout unit, resampled; a transform maps it exactly.
+    // Below one device pixel nothing is sharp: one CSS pixel, and the page
+    // scrolls (under 200 CSS px tall at two device pixels per CSS pixel).
+    const dots = Math.floor(room * ratio + 1e-6);
+    if (room < 1 && dots >= 1) smaller = dots / ratio;
+    // Centred, on a whole device pixel.
+    const free = w - width * next * smaller;
+    // The room the transform gives back, which layout would keep.
+    pull = [(smaller - 1) * width, (smaller - 1) * height];
     inset = Math.max(0, Math.floor((free / 2) * ratio) / ratio);
+    if (smaller < 1) {
+      // A transformed window is placed on a whole CSS pixel, which must be a
+      // whole device pixel too where the ratio is a fraction (2.75: every
+      // fourth).
+      inset = Math.floor(inset);
+      for (let i = inset; i >= Math.max(0, inset - 64); --i) {
+        const at = (kMargin + i) * ratio;
+        if (Math.abs(at - Math.round(at)) < 1e-6) {
+          inset = i;
+          break;
+        }
+      }
+    }
   }
-  const root = document.documentElement.style;
   root.setProperty("--quellon-inset", `${inset}px`);
-  if (next === zoom) return;
+  root.setProperty("--quellon-pull-x", `${pull[0]}px`);
+  root.setProperty("--quellon-pull-y", `${pull[1]}px`);
+  if (next === zoom && smaller === shrink) return;
   zoom = next;
-  window.quellonZoom = zoom;
+  shrink = smaller;
+  window.quellonZoom = zoom * shrink;
   root.setProperty("--quellon-zoom", String(zoom));
+  root.setProperty("--quellon-shrink", String(shrink));
+  document.documentElement.classList.toggle("shrunk", shrink < 1);
   // The page draws the board afresh at the new number of device pixels.
   window.dispatchEvent(new Event("quellon-zoom"));
 }
