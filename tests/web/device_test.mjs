@@ -4,8 +4,8 @@ import { execFileSync } from "node:child_process";
 import { cpSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import {
-  caption, cells, check, colourName, dialog, equal, locks, main, openGame, recordPlan, recordSeed, scratch, site,
-  sleep, store, trace, waitFor, withBrowser,
+  caption, cells, check, colourName, dialog, equal, locks, main, openGame, recordPlan, recordSeed, scratch, shot,
+  site, sleep, store, trace, waitFor, withBrowser,
 } from "./harness.mjs";
 
 const phones = [
@@ -60,31 +60,11 @@ async function playByTouch(page, plan) {
   }
 }
 
-// The window's client area from a screenshot of the screen, cut on the
-// device pixels its box covers: an element's own screenshot is cut on whole
-// CSS pixels, which a window scaled below one CSS pixel need not start on.
-async function clientShot(page) {
-  const png = await page.screenshot({ encoding: "base64" });
-  const decoded = await page.evaluate(async (data) => {
-    const image = new Image();
-    image.src = `data:image/png;base64,${data}`;
-    await image.decode();
-    const c = new OffscreenCanvas(image.width, image.height);
-    const g = c.getContext("2d");
-    g.drawImage(image, 0, 0);
-    const r = document.getElementById("client").getBoundingClientRect();
-    const [x, y] = [Math.round(r.left * devicePixelRatio), Math.round(r.top * devicePixelRatio)];
-    const [width, height] = [Math.round(r.right * devicePixelRatio) - x, Math.round(r.bottom * devicePixelRatio) - y];
-    return { width, height, data: [...g.getImageData(x, y, width, height).data] };
-  }, png);
-  return { ...decoded, at: (x, y) => decoded.data.slice(4 * (y * decoded.width + x), 4 * (y * decoded.width + x) + 3) };
-}
-
 // The board's grid from a screenshot: device pixels per window pixel, and
 // for each line of the board across and down, how many device pixels it is
 // wide, with the count of pixels that are neither line, face nor cell.
 async function grid(page) {
-  const p = await clientShot(page);
+  const p = await shot(page, "#client", { onDevicePixels: true });
   const n = p.width / 268;
   const px = (x, y) => colourName(p.at(x, y));
   const widths = [], blurred = [];

@@ -143,19 +143,28 @@ export async function chooseMenu(page, menu, ...path) {
 }
 
 // The pixels of an element's box as the screen shows them, decoded by the
-// browser itself from a PNG screenshot, in CSS pixels times the ratio.
-export async function shot(page, selector) {
-  const element = await page.$(selector);
-  const png = await element.screenshot({ encoding: "base64" });
-  const decoded = await page.evaluate(async (data) => {
+// browser itself from a PNG screenshot, in CSS pixels times the ratio. With
+// onDevicePixels the box is cut from a screenshot of the whole screen on the
+// device pixels it covers: an element's own screenshot is cut on whole CSS
+// pixels, which a window scaled below one CSS pixel need not start on.
+export async function shot(page, selector, { onDevicePixels = false } = {}) {
+  const png = onDevicePixels ? await page.screenshot({ encoding: "base64" })
+                             : await (await page.$(selector)).screenshot({ encoding: "base64" });
+  const decoded = await page.evaluate(async (data, cut) => {
     const image = new Image();
     image.src = `data:image/png;base64,${data}`;
     await image.decode();
     const c = new OffscreenCanvas(image.width, image.height);
     const g = c.getContext("2d");
     g.drawImage(image, 0, 0);
-    return { width: image.width, height: image.height, data: [...g.getImageData(0, 0, image.width, image.height).data] };
-  }, png);
+    let [x, y, width, height] = [0, 0, image.width, image.height];
+    if (cut) {
+      const r = document.querySelector(cut).getBoundingClientRect();
+      [x, y] = [Math.round(r.left * devicePixelRatio), Math.round(r.top * devicePixelRatio)];
+      [width, height] = [Math.round(r.right * devicePixelRatio) - x, Math.round(r.bottom * devicePixelRatio) - y];
+    }
+    return { width, height, data: [...g.getImageData(x, y, width, height).data] };
+  }, png, onDevicePixels ? selector : null);
   return {
     ...decoded,
     at(x, y) {
