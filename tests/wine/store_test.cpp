@@ -250,11 +250,15 @@ TEST_F(WindowsStoreTest, SavesAtOnceKeepTheBestScore) {
 }
 
 constexpr Hold holds[] = {Hold::Shared, Hold::Exclusive, Hold::Locked};
+std::string holdName(Hold how) {
+    const std::wstring_view name = holdNames[static_cast<int>(how)];
+    return std::string(name.begin(), name.end());  // the names are ASCII
+}
 
 // Held for a moment, as scanners and indexers do: the save waits it out.
 TEST_F(WindowsStoreTest, ASaveWaitsForAFileHeldForAMoment) {
     for (const Hold how : holds) {
-        SCOPED_TRACE(std::string(holdNames[static_cast<int>(how)].begin(), holdNames[static_cast<int>(how)].end()));
+        SCOPED_TRACE(holdName(how));
         ASSERT_TRUE(quellon::testing::writeFile(file_, "10,\"old\"\r\n"));
         Holder holder(how, file_, false);
         ASSERT_TRUE(holder.holding());
@@ -270,7 +274,7 @@ TEST_F(WindowsStoreTest, ASaveWaitsForAFileHeldForAMoment) {
 // record, and only it, is left.
 TEST_F(WindowsStoreTest, AFileHeldTooLongKeepsTheOldRecord) {
     for (const Hold how : holds) {
-        SCOPED_TRACE(std::string(holdNames[static_cast<int>(how)].begin(), holdNames[static_cast<int>(how)].end()));
+        SCOPED_TRACE(holdName(how));
         ASSERT_TRUE(quellon::testing::writeFile(file_, "10,\"old\"\r\n"));
         Holder holder(how, file_, true);
         ASSERT_TRUE(holder.holding());
