@@ -33,9 +33,10 @@ windows_packages=(cmake ninja-build g++ g++-mingw-w64-x86-64 wine wine64 python3
 test_packages+=(clang libclang-rt-14-dev)
 # The browser build: emscripten (whose link step runs acorn under node), the
 # face's tools, terser, which minifies the page's script, the imaging library
-# that draws the installed page's icons, the browser that its tests drive, and
-# flock(1), with which quellon-sim under node locks game.dat's folder.
-web_packages=(emscripten node-acorn terser fonts-arphic-uming python3-fonttools python3-brotli python3-pil chromium util-linux)
+# that draws the installed page's icons, the two browsers that its tests drive,
+# and flock(1), with which quellon-sim under node locks game.dat's folder.
+web_packages=(emscripten node-acorn terser fonts-arphic-uming python3-fonttools python3-brotli python3-pil chromium
+  firefox-esr util-linux)
 # npm installs the page tests' pinned puppeteer-core. Debian's nodejs leaves it
 # to the npm package; a Node.js from elsewhere that brings its own npm
 # conflicts with that package, so it is asked for only when the command is

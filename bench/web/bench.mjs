@@ -1,9 +1,9 @@
 // node bench.mjs: the page's figures in headless chromium (QUELLON_SITE names
 // the site, QUELLON_BASELINE the folder of baseline.html). Prints them; no
 // figure here passes or fails anything.
-import { readdirSync, statSync } from "node:fs";
+import { copyFileSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { extname, join } from "node:path";
-import { caption, cells, locks, openGame, sleep, trace, waitFor, withBrowser } from "./harness.mjs";
+import { caption, cells, locks, openGame, scratch, sleep, trace, waitFor, withBrowser } from "./harness.mjs";
 import { serve } from "./serve.mjs";
 
 const runs = Number(process.env.QUELLON_BENCH_RUNS || 15);
@@ -32,11 +32,39 @@ function countCallbacks(page) {
   });
 }
 
+// The ?read baseline as the page's policy allows it, in a folder of its own:
+// policy.html, its two scripts as files; files.html, the same with the three
+// files the first window needs in its head as the page has them (the engine
+// preloaded, the style, the face). No page that shows the record under the
+// policy loads faster than these.
+function policyBaselines() {
+  const folder = scratch();
+  const html = readFileSync(join(process.env.QUELLON_BASELINE, "baseline.html"), "utf8");
+  const [, read] = html.match(/<script>\n([^]*?)<\/script>/);
+  const [, draw] = html.match(/<script type="module">\n([^]*?)<\/script>/);
+  writeFileSync(join(folder, "read.js"), read);
+  writeFileSync(join(folder, "draw.mjs"), draw);
+  const policy = html.replace(/<script>[^]*?<\/script>/, '<script src="read.js"></script>')
+    .replace(/<script type="module">[^]*?<\/script>/, '<script type="module" src="draw.mjs"></script>')
+    .replace(/ style="[^"]*"/g, "");  // an inline style, which the policy blocks
+  writeFileSync(join(folder, "policy.html"), policy);
+  const head = ['<link rel="preload" href="quellon.wasm" as="fetch" crossorigin>',
+                '<link rel="stylesheet" href="page.css">',
+                '<link rel="preload" href="quellon-song.woff2" as="font" type="font/woff2" crossorigin>'];
+  writeFileSync(join(folder, "files.html"), policy.replace("</head>", `${head.join("\n")}\n</head>`));
+  for (const file of ["quellon.wasm", "page.css", "quellon-song.woff2"]) {
+    copyFileSync(join(process.env.QUELLON_SITE, file), join(folder, file));
+  }
+  return folder;
+}
+
 await withBrowser(async ({ browser, url }) => {
   // Load to the first drawn window, the page and the baseline in turn.
   // The baseline's one file holds its scripts, which the page's policy
   // would block.
   const baseline = await serve(process.env.QUELLON_BASELINE, 0, { headers: { "Content-Security-Policy": null } });
+  const policyFolder = policyBaselines();
+  const policy = await serve(policyFolder);
   // keep: the page stays open (and its service worker with it) for the next.
   // steps: where the time went, from the page's Performance API.
   const drawnAt = async (address, context = browser, keep = false, steps = null) => {
@@ -87,17 +115,25 @@ await withBrowser(async ({ browser, url }) => {
     for (const [k, v] of rows.sort((a, b) => a[1] - b[1])) console.log(`    ${v.toFixed(1).padStart(6)}  ${k}`);
   };
   // After the first run the page comes from its service worker's cache.
-  const game = [], floor = [], stored = [], gameSteps = {}, storedSteps = {};
+  const game = [], floor = [], stored = [], asFiles = [], withFiles = [], gameSteps = {}, storedSteps = {};
   for (let i = 0; i < runs; ++i) {
     game.push(await drawnAt(url, browser, false, gameSteps));
     floor.push(await drawnAt(baseline.url + "baseline.html"));
     stored.push(await drawnAt(baseline.url + "baseline.html?read", browser, false, storedSteps));
+    asFiles.push(await drawnAt(policy.url + "policy.html?read"));
+    withFiles.push(await drawnAt(policy.url + "files.html?read"));
   }
   await baseline.close();
+  await policy.close();
+  rmSync(policyFolder, { recursive: true, force: true });
   const g = median(game), f = median(floor), s = median(stored);
   console.log(`load to the first drawn window, median of ${runs}: page ${g.toFixed(1)} ms, baseline ${f.toFixed(1)} ms, ` +
               `ratio ${(g / f).toFixed(2)}; the baseline reading one IndexedDB key before it draws ${s.toFixed(1)} ms, ` +
               `ratio ${(s / f).toFixed(2)}; the page against it ${(g / s).toFixed(2)}`);
+  const p = median(asFiles), w = median(withFiles);
+  console.log(`  under the page's policy, against ?read: its scripts as files ${p.toFixed(1)} ms, ratio ${(p / s).toFixed(2)}; ` +
+              `with the engine, the style and the face in its head ${w.toFixed(1)} ms, ratio ${(w / s).toFixed(2)}; ` +
+              `the page against that ${(g / w).toFixed(2)}`);
   printSteps("the page", gameSteps, g);
   printSteps("the baseline with ?read", storedSteps, s);
 

@@ -250,9 +250,7 @@ const tests = {
       const page = await openGame(browser, url, "seed=5");
       await store(page, '50,"keep"\r\n');
       await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 20000 });
-      const cdp = await page.createCDPSession();
-      await cdp.send("Network.enable");
-      await cdp.send("Network.emulateNetworkConditions", { offline: true, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
+      await page.setOfflineMode(true);
       await server.close();
       await page.reload();
       await page.waitForSelector("html[data-state=ready]", { timeout: 20000 });
@@ -336,9 +334,7 @@ const tests = {
       const cached = await page.evaluate(async (name) => (await (await caches.open(name)).match("index.html")).text(), second);
       check(cached.includes("build two"), "the new build's index.html in the cache");
 
-      const cdp = await page.createCDPSession();
-      await cdp.send("Network.enable");
-      await cdp.send("Network.emulateNetworkConditions", { offline: true, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
+      await page.setOfflineMode(true);
       await page.reload();
       await page.waitForSelector("html[data-state=ready]");
       check(await page.evaluate(() => document.documentElement.outerHTML.includes("build two")), "the new build shown offline");

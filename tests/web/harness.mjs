@@ -1,8 +1,9 @@
-// The page in the system's chromium, headless: a browser of its own for each
-// test, the site served on 127.0.0.1 for as long as the test runs, and the
-// helpers that read the window from screenshots.
+// The page in the system's chromium (or in Firefox, where QUELLON_FIREFOX
+// names it), headless: a browser of its own for each test, the site served on
+// 127.0.0.1 for as long as the test runs, and the helpers that read the
+// window from screenshots.
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import puppeteer from "puppeteer-core";
@@ -11,6 +12,10 @@ import { serve } from "./serve.mjs";
 export const site = process.env.QUELLON_SITE;
 export const nativeSim = process.env.QUELLON_NATIVE_SIM;
 const chromium = process.env.QUELLON_CHROMIUM || "/usr/bin/chromium";
+// QUELLON_FIREFOX: the tests run in that Firefox (driven over WebDriver BiDi)
+// in place of chromium.
+const firefox = process.env.QUELLON_FIREFOX;
+export const inFirefox = Boolean(firefox);
 
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -20,19 +25,34 @@ export function scratch() {
 
 // Runs body(context) and always stops the browser and the server; served:
 // the server's options (serve.mjs), and root, a folder to serve in place of
-// the site.
+// the site. Downloads go to the context's folder downloads, unasked.
 export async function withBrowser(body, { root = site, ...served } = {}) {
   const server = await serve(root, 0, served);
   const profile = scratch();
-  const browser = await puppeteer.launch({
+  const downloads = join(profile, "downloads");
+  mkdirSync(downloads);
+  const browser = await puppeteer.launch(firefox ? {
+    browser: "firefox",
+    executablePath: firefox,
+    headless: true,
+    userDataDir: profile,
+    extraPrefsFirefox: {
+      "media.autoplay.default": 0,
+      "browser.download.dir": downloads,
+      "browser.download.folderList": 2,
+      "browser.download.useDownloadDir": true,
+      "browser.download.always_ask_before_handling_new_types": false,
+    },
+  } : {
     executablePath: chromium,
     headless: true,
     userDataDir: profile,
+    downloadBehavior: { policy: "allow", downloadPath: downloads },
     args: ["--no-sandbox", "--disable-background-timer-throttling", "--disable-renderer-backgrounding",
            "--disable-backgrounding-occluded-windows", "--autoplay-policy=no-user-gesture-required"],
   });
   try {
-    await body({ browser, url: server.url, profile, server });
+    await body({ browser, url: server.url, profile, server, downloads });
   } finally {
     await browser.close();
     await server.close();
@@ -74,6 +94,26 @@ export async function openGame(browser, url, query = "", ratio = 1, readDelay = 
   await page.goto(`${url}?trace${query ? "&" + query : ""}`);
   await page.waitForSelector("html[data-state=ready]", { timeout: 20000 });
   return page;
+}
+
+// A key of the keypad: a digit as Num Lock on types it ("4"), or with Num
+// Lock off the key it stands for ("ArrowDown" on the 2, "PageDown" on the 3,
+// "End" on the 1). Chromium takes it over its own protocol, Firefox as the
+// WebDriver key of that name.
+const keypadKeys = {
+  "4": ["Numpad4", 100, "\uE01E"],
+  ArrowDown: ["Numpad2", 40, "\uE05B"], PageDown: ["Numpad3", 34, "\uE055"], End: ["Numpad1", 35, "\uE056"],
+};
+export async function pressKeypad(page, key) {
+  const [code, keyCode, webDriverKey] = keypadKeys[key];
+  if (firefox) return page.keyboard.press(webDriverKey);
+  const cdp = await page.createCDPSession();
+  const typing = [...key].length === 1;
+  const event = { key, code, windowsVirtualKeyCode: keyCode, location: 3 };
+  const down = typing ? { type: "keyDown", text: key } : { type: "rawKeyDown" };
+  await cdp.send("Input.dispatchKeyEvent", { ...down, ...event });
+  await cdp.send("Input.dispatchKeyEvent", { type: "keyUp", ...event });
+  await cdp.detach();
 }
 
 export const holdReads = (page) =>

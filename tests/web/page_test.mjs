@@ -1,9 +1,11 @@
-// node page_test.mjs NAME: one test of the page in headless chromium.
-import { mkdirSync, readdirSync, writeFileSync } from "node:fs";
+// node page_test.mjs NAME: one test of the page in headless chromium (in
+// Firefox where QUELLON_FIREFOX names it).
+import { readdirSync, rmSync, writeFileSync } from "node:fs";
 import { basename, dirname, join } from "node:path";
 import {
   caption, cells, check, chooseMenu, desktop, desktopRecord, desktopScript, dialog, equal, holdReads, locks, main,
-  openGame, playPlan, readBytes, releaseReads, recordPlan, recordSeed, scratch, shot, sleep, store, stored, trace, waitFor, withBrowser, colourName,
+  openGame, playPlan, pressKeypad, readBytes, releaseReads, recordPlan, recordSeed, scratch, shot, sleep, store, stored,
+  trace, waitFor, withBrowser, colourName,
 } from "./harness.mjs";
 
 const count = (list, what) => list.filter((c) => c === what).length;
@@ -20,11 +22,9 @@ function noise(length) {
   let x = 2463534242;
   return Buffer.from(Array.from({ length }, () => ((x ^= x << 13, x ^= x >>> 17, x ^= x << 5) >>> 0) & 0xff));
 }
-// A download of game.dat into a folder of the profile: its bytes.
-async function download(page, profile, press) {
-  const downloads = scratch();
-  const cdp = await page.createCDPSession();
-  await cdp.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: downloads });
+// A download of game.dat into the browser's folder (withBrowser's downloads): its bytes.
+async function download(downloads, press) {
+  rmSync(join(downloads, "game.dat"), { force: true });
   await press();
   await waitFor("the download", () => readdirSync(downloads).includes("game.dat"));
   await sleep(200);
@@ -68,7 +68,7 @@ const tests = {
         for (const [x, y] of [[184, 300], [256, 300], [220, 288], [220, 312]]) {
           equal(at(x, y), "black", `score box border at ${x},${y}`);
         }
-        equal(at(220, 295), "face", "inside the score box");
+        equal(at(190, 295), "face", "inside the score box, beside the score");
         // The captions and the menu bar.
         equal(await page.$$eval(".legend", (l) => l.map((e) => e.textContent)), ["最高分", "姓名"], "frame captions");
         equal(await caption(page, "Label2"), "0", "score");
@@ -144,13 +144,7 @@ const tests = {
       };
       const keyCases = [
         // With Num Lock on, as the keypad's digits type them.
-        ["keypad 4", async () => {
-          const cdp = await page.createCDPSession();
-          const key = { key: "4", code: "Numpad4", windowsVirtualKeyCode: 100, location: 3 };
-          await cdp.send("Input.dispatchKeyEvent", { type: "keyDown", text: "4", ...key });
-          await cdp.send("Input.dispatchKeyEvent", { type: "keyUp", ...key });
-          await cdp.detach();
-        }, ["4"]],
+        ["keypad 4", () => pressKeypad(page, "4"), ["4"]],
         ["keypad +, answered", async () => {
           await page.keyboard.press("NumpadAdd");
           await waitFor("the pause box", () => dialog(page));
@@ -308,7 +302,7 @@ const tests = {
     const desk = scratch();
     desktop(desk, desktopScript(recordPlan, name, "no"), recordSeed);
     const expected = readBytes(join(desk, "game.dat"));
-    await withBrowser(async ({ browser, url, profile }) => {
+    await withBrowser(async ({ browser, url, downloads }) => {
       const page = await openGame(browser, url, `seed=${recordSeed}`);
       await playPlan(page, recordPlan);
       await waitFor("the name box", () => dialog(page), 20000);
@@ -329,10 +323,6 @@ const tests = {
       equal([await caption(page, "Label4"), await caption(page, "Label5")], ["10", "测试 ab"], "the record after a reload");
 
       // Download, and the desktop reads the very file.
-      const downloads = join(profile, "downloads");
-      mkdirSync(downloads);
-      const cdp = await page.createCDPSession();
-      await cdp.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: downloads });
       await page.click("#download");
       await waitFor("the download", () => readdirSync(downloads).includes("game.dat"));
       await waitFor("the whole download", () => readBytes(join(downloads, "game.dat")).length === expected.length);
@@ -544,7 +534,7 @@ const tests = {
        null],
     ];
     for (const [what, breakIt, atStart] of cases) {
-      await withBrowser(async ({ browser, url, profile }) => {
+      await withBrowser(async ({ browser, url, downloads }) => {
         const page = await browser.newPage();
         await page.evaluateOnNewDocument(breakIt);
         await page.setViewport({ width: 640, height: 560 });
@@ -567,7 +557,7 @@ const tests = {
         await page.keyboard.press("y");
         await waitFor("the restart", async () => !(await dialog(page)));
         equal([await caption(page, "Label4"), await caption(page, "Label5")], ["10", "kept"], `${what}: the record after the restart`);
-        const bytes = await download(page, profile, () => page.click("#download"));
+        const bytes = await download(downloads, () => page.click("#download"));
         equal(bytes.toString(), "10,\"kept\"\r\n", `${what}: the download`);
       });
     }
@@ -683,12 +673,6 @@ const tests = {
       await page.click("#download");
       await page.keyboard.press("F2");
       await waitFor("the game", async () => (await trace(page)).some((e) => e[1] === "tick"));
-      const cdp = await page.createCDPSession();
-      const numpad = async (key, code, keyCode) => {
-        for (const type of ["rawKeyDown", "keyUp"]) {
-          await cdp.send("Input.dispatchKeyEvent", { type, key, code, windowsVirtualKeyCode: keyCode, location: 3 });
-        }
-      };
       // The click scrolled the button into view; the keys must not move it.
       await page.evaluate(() => {
         window.presses = [];
@@ -696,9 +680,7 @@ const tests = {
       });
       equal(await page.evaluate(() => document.activeElement.id), "download", "the focus stays on Download");
       for (const key of ["Enter", " ", "ArrowDown", "PageDown", "End", "ArrowRight"]) await page.keyboard.press(key);
-      await numpad("ArrowDown", "Numpad2", 40);
-      await numpad("PageDown", "Numpad3", 34);
-      await numpad("End", "Numpad1", 35);
+      for (const key of ["ArrowDown", "PageDown", "End"]) await pressKeypad(page, key);
       await sleep(100);
       equal(await page.evaluate(() => [scrollX, scrollY]), [0, 0], "the page's scroll after the keys");
       equal(await page.evaluate(() => presses), [], "buttons pressed by game keys");
