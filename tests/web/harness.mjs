@@ -48,8 +48,10 @@ export async function withBrowser(body, { root = site, ...served } = {}) {
     headless: true,
     userDataDir: profile,
     downloadBehavior: { policy: "allow", downloadPath: downloads },
-    args: ["--no-sandbox", "--disable-background-timer-throttling", "--disable-renderer-backgrounding",
-           "--disable-backgrounding-occluded-windows", "--autoplay-policy=no-user-gesture-required"],
+    // Chromium's sandbox refuses to start as root; anyone else keeps it.
+    args: [...(process.getuid?.() === 0 ? ["--no-sandbox"] : []), "--disable-background-timer-throttling",
+           "--disable-renderer-backgrounding", "--disable-backgrounding-occluded-windows",
+           "--autoplay-policy=no-user-gesture-required"],
   });
   try {
     await body({ browser, url: server.url, profile, server, downloads });
