@@ -21,6 +21,10 @@ trap cleanup EXIT
 fail() {
   echo "FAIL: $*" >&2
   [ -n "$window" ] && echo "-- last look: $("$probe" "$window" 2>&1 | tr '\n' ';')" >&2
+  echo "-- focus: $(xdotool getwindowfocus 2>&1), active: $(xprop -root _NET_ACTIVE_WINDOW 2>&1)" >&2
+  for log in "$work"/*.log; do
+    [ ! -s "$log" ] || { echo "-- ${log##*/}:"; tail -n 20 "$log"; } >&2
+  done
   echo "-- program output:" >&2
   cat "$work/log" >&2 || true
   exit 1
@@ -79,6 +83,16 @@ lose_game() {
     sleep 0.05
   done
   fail "no lose question after $patience seconds of fast drops"
+}
+
+# close_by_manager: Alt+F4, the window manager's close. The manager closes the
+# window it holds active, and the focus that start_game gave may have come
+# before the manager took the window over; so the window is made active
+# through the manager first, as a click on it would.
+close_by_manager() {
+  wait_for "$patience" timeout 5 xdotool windowactivate --sync "$window" 2>/dev/null ||
+    fail "the window manager does not make the window active"
+  xdotool key alt+F4
 }
 
 # expect_exit: the program ends, with status 0.

@@ -51,7 +51,7 @@ for action in MINIMIZE MAXIMIZE_HORZ MAXIMIZE_VERT RESIZE; do
 done
 game_marks=$(marks "$window" game)
 [ "$game_marks" = 1 ] || fail "the window's title bar shows $game_marks buttons at its right end, not the close box alone"
-xdotool key alt+F4
+close_by_manager
 expect_exit
 
 # At scale 1.5 the hints count in steps of two device pixels; the manager
@@ -61,6 +61,6 @@ wait_for "$patience" allowed "$window" || fail "metacity set no allowed actions 
 size=$(xwininfo -id "$window" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w " by " h }')
 fixed=$(xprop -id "$window" WM_NORMAL_HINTS | sed -n 's/.*minimum size: //p')
 [ "$size" = "$fixed" ] || fail "at scale 1.5 the window is $size, its fixed size $fixed"
-xdotool key alt+F4
+close_by_manager
 expect_exit
 echo "ok: under metacity: the window allows neither minimise nor maximise nor resize and shows one button (an ordinary window three); at scale 1.5 it is $size, its fixed size"

@@ -25,6 +25,6 @@ check_actions() {
 
 start_game
 check_actions "at start"
-xdotool key alt+F4
+close_by_manager
 expect_exit
 echo "ok: under icewm: neither minimise nor maximise nor resize allowed, Alt+F4 ended the program"

@@ -44,7 +44,7 @@ read -r left _ top _ < <(xprop -id "$window" _NET_FRAME_EXTENTS | sed -n 's/.*= 
 frame=$(xwininfo -id "$window" | awk -v l="$left" -v t="$top" '/Absolute upper-left X/ { x = $4 - l } /Absolute upper-left Y/ { y = $4 - t } END { print x "," y }')
 [ "$frame" = 239,118 ] || fail "the window's frame is at $frame, not at its design position 239,118"
 poll 10 '/^board-red 0$/' || fail "the board is not empty at start"
-xdotool key alt+F4
+close_by_manager
 expect_exit
 [ ! -e "$work/game.dat" ] || fail "closing wrote game.dat"
 echo "ok: under openbox: no minimise or maximise in the hints, no maximise or resize allowed, frame at $frame, Alt+F4 ended the program"
