@@ -99,7 +99,7 @@ else
     { cat "$work/cpack.log" >&2; fail "cpack"; }
   deb=$(echo "$work"/deb/quellon_*.deb)
   [ -f "$deb" ] || fail "cpack wrote no quellon_*.deb"
-  lintian --fail-on error "$deb" >"$work/lintian.log" 2>&1 || { cat "$work/lintian.log" >&2; fail "lintian reports errors"; }
+  lintian --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1 || { cat "$work/lintian.log" >&2; fail "lintian reports errors or warnings"; }
   installed=1
   DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "$deb" >"$work/apt.log" 2>&1 ||
     { cat "$work/apt.log" >&2; fail "apt-get install $deb"; }
