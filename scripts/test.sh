@@ -27,6 +27,8 @@ install_missing "${game_packages[@]}" "${test_packages[@]}" "${web_packages[@]}"
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
 summary=()
+# What the environment of a folder's configure holds besides ours (a packager's flags).
+configure_env=()
 all_passed=0 all_failed=0 status=0
 
 # run_tests LOG CTEST_OPTIONS...: runs ctest, adds its counts to the totals
@@ -56,7 +58,7 @@ folder() {
   shift 2
   local built=no result="not tested" start=$SECONDS
   echo "== $dir: configure and build"
-  if cmake --preset "$preset" "$@" && cmake --build --preset "$preset" --parallel "$jobs"; then
+  if env "${configure_env[@]}" cmake --preset "$preset" "$@" && cmake --build --preset "$preset" --parallel "$jobs"; then
     built=yes
     echo "== $dir: tests"
     run_tests "$logs/$preset.log" --preset "$preset"
@@ -117,7 +119,18 @@ for preset in "${wanted[@]}"; do
   case $preset in
     native) folder native build ;;
     asan) folder asan build-asan ;;
-    make) folder make build-make ;;
+    # A packager's build: Debian's flags exported as dpkg-buildflags gives
+    # them, and the build type that Debian's helpers pass.
+    make)
+      flags=() options=()
+      if command -v dpkg-buildflags >/dev/null; then
+        for v in CPPFLAGS CXXFLAGS LDFLAGS; do flags+=("$v=$(dpkg-buildflags --get "$v")"); done
+        options=(-DCMAKE_BUILD_TYPE=None)
+      fi
+      configure_env=("${flags[@]}")
+      folder make build-make "${options[@]}"
+      configure_env=()
+      ;;
     # The page's file tests compare it with the native quellon-sim of build,
     # and so does the Windows window's record test.
     web) folder web build-web ;;
