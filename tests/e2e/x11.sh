@@ -31,6 +31,10 @@ start_display() {
   wait_for "$patience" test -s "$folder/display" || true
   [ -s "$folder/display" ] || { cat "$folder/xvfb.log" >&2; echo "FAIL: Xvfb did not start" >&2; exit 1; }
   export DISPLAY=:$(cat "$folder/display")
+  # Xvfb names its display once it listens; a display that does not answer
+  # (one that another program took away) is said here, with Xvfb's words.
+  wait_for "$patience" xdpyinfo -display "$DISPLAY" >/dev/null 2>&1 ||
+    { cat "$folder/xvfb.log" >&2; echo "FAIL: Xvfb on $DISPLAY does not answer" >&2; exit 1; }
   unset QT_QPA_PLATFORM
 }
 

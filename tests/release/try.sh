@@ -182,10 +182,12 @@ source)
   odd=$(tar -tvzf "$tarball" | awk '$1 !~ /^(-rw-r--r--|-rwxr-xr-x|drwxr-xr-x)$/ { print $1, $6 }')
   [ -z "$odd" ] || die "files neither 0644 nor 0755: $odd"
   for file in LICENSE assets/ARPHICPL.TXT; do [ -f "$src/$file" ] || die "the archive has no $file"; done
-  # CMake's default generator; the benchmarks are a developer's.
+  # CMake's default generator; the benchmarks are a developer's. The build
+  # yields the processors to the other tries, which play under Xvfb and Wine
+  # meanwhile.
   cmake -S "$src" -B "$work/build" -DQUELLON_BUILD_BENCH=OFF >"$work/configure.log" 2>&1 ||
     { cat "$work/configure.log" >&2; die "the source does not configure"; }
-  cmake --build "$work/build" --parallel "${QUELLON_JOBS:-$(nproc)}" >"$work/build.log" 2>&1 ||
+  nice -n 15 cmake --build "$work/build" --parallel "${QUELLON_JOBS:-$(nproc)}" >"$work/build.log" 2>&1 ||
     { tail -40 "$work/build.log" >&2; die "the source does not build"; }
   ctest --test-dir "$work/build" -L unit --parallel "${QUELLON_JOBS:-$(nproc)}" --output-on-failure ||
     die "the source's unit tests fail"
