@@ -28,6 +28,7 @@
 
 #include "assets/quellon.xpm"
 #include "game/answering.h"
+#include "game/cascade.h"
 #include "game/form.h"
 #include "game/seed.h"
 #include "game/trace_lines.h"
@@ -39,6 +40,7 @@
 #include "qt/qt_text.h"
 #include "qt/sounds.h"
 #include "qt/trace.h"
+#include "qt/window_slot.h"
 
 namespace quellon {
 namespace {
@@ -178,7 +180,13 @@ void MainWindow::fitOnScreen(QSize frame) {
     const QPoint design(layout::pixels(form::kWindowLeft), layout::pixels(form::kWindowTop));
     QScreen* screen = QGuiApplication::screenAt(design);
     if (screen == nullptr) screen = QGuiApplication::primaryScreen();
-    move(screen != nullptr ? fitted(design, frame, screen->availableGeometry()) : design);
+    if (screen == nullptr) return move(design);
+    const QRect available = screen->availableGeometry();
+    // A further copy opens a step down from the one before, not on top of it.
+    const ScreenPoint at = cascaded({design.x(), design.y()}, frame.width(), frame.height(),
+                                    {available.x(), available.y(), available.width(), available.height()},
+                                    layout::pixels(kCascadeStepTwips), takeWindowSlot());
+    move(fitted({at.x, at.y}, frame, available));
 }
 
 void MainWindow::moveEvent(QMoveEvent* event) {

@@ -31,7 +31,7 @@ fail() {
 }
 
 source "$(dirname "${BASH_SOURCE[0]}")/x11.sh"
-start_display "$work"
+start_display "$work" "${display_size:-640x480}"
 
 cp "$game" "$work/quellon"
 # The sound module sits beside the program, as the sounds do.
