@@ -3,7 +3,7 @@
 # presses (xdotool) and measured from screenshots (probe.py) and from what
 # Windows says about its windows (quellon-window-facts.exe).
 #   window.sh CHECK RUN_SH PREFIX QUELLON_EXE INSPECT_EXE SIM...
-# CHECK is one of: look, play, hold, quit, record, logout, readonly, dpi, msi
+# CHECK is one of: look, play, hold, quit, record, logout, readonly, dpi, copies, msi
 # (with the installers in QUELLON_MSI and QUELLON_NEWER_MSI). SIM is the command of a
 # quellon-sim that plays the record game for the bytes to expect.
 set -euo pipefail
@@ -40,7 +40,8 @@ fail() {
 }
 
 source "$here/../e2e/x11.sh"
-start_display "$work"
+# Copies cascade down a screen where more than one step fits.
+if [ "$check" = copies ]; then start_display "$work" 1024x768; else start_display "$work"; fi
 
 folder=$work/program
 mkdir -p "$folder"
@@ -365,6 +366,39 @@ dpi)
   expect_exit
   WINEPREFIX=$prefix "$(command -v wineserver || echo /usr/lib/wine/wineserver)" -k 2>/dev/null || true
   echo "ok: at 144 dpi the client area is 402 x 480 and the window stays on the screen ($X,$Y)"
+  ;;
+
+copies)
+  # The first copy opens at its design position (239,118 for its frame), a second and a third each a
+  # step (24 px) down and right of the one before; once the first has ended,
+  # the next copy takes its place.
+  at() { eval "$(xdotool getwindowgeometry --shell "$1")"; echo "$X,$Y"; }
+  start_copy() {
+    local before
+    before=$(visible Quellon | sort || true)
+    (cd "$folder" && exec bash "$run_sh" "$prefix" ./quellon.exe) >>"$work/copies.log" 2>&1 &
+    copy_pid=$!
+    pids+=($copy_pid)
+    new_window() { copy_window=$(comm -13 <(echo "$before") <(visible Quellon | sort || true) | head -1); [ -n "$copy_window" ]; }
+    wait_for "$patience" new_window || fail "copy ${#pids[@]} showed no window: $(cat "$work/copies.log")"
+  }
+  start_copy
+  first_pid=$copy_pid first=$copy_window
+  start_copy
+  second=$copy_window
+  start_copy
+  third=$copy_window
+  # X holds the client part of Wine's window, some pixels inside its frame.
+  read -r x y < <(at "$first" | tr , ' ')
+  positions="$(at "$first") $(at "$second") $(at "$third")"
+  want="$x,$y $((x + 24)),$((y + 24)) $((x + 48)),$((y + 48))"
+  [ "$positions" = "$want" ] || fail "three copies opened at $positions, not at $want"
+  # (Wine gives the keys to the copy it holds active, whatever X focuses.)
+  kill -s TERM "$first_pid"
+  wait_for "$patience" eval '! kill -0 "$first_pid" 2>/dev/null' || fail "SIGTERM did not end the first copy"
+  start_copy
+  [ "$(at "$copy_window")" = "$x,$y" ] || fail "the copy started after the first had ended opened at $(at "$copy_window")"
+  echo "ok: three copies opened at $positions; with the first ended, the next opened at $x,$y"
   ;;
 
 msi)
