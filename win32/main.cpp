@@ -5,6 +5,7 @@
 #include <string>
 
 #include "win32/main_window.h"
+#include "win32/winmm.h"
 
 namespace {
 
@@ -41,6 +42,7 @@ void reachTheConsole() {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
+    quellon::win32::loadDllsFromSystemFolderOnly();
     reachTheConsole();
     quellon::win32::MainWindow window(instance, programFolder());
     if (!window.created()) return 1;

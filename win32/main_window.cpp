@@ -1,7 +1,5 @@
 #include "win32/main_window.h"
 
-#include <mmsystem.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cwchar>
@@ -19,6 +17,7 @@
 #include "win32/text.h"
 #include "win32/trace.h"
 #include "win32/window_slot.h"
+#include "win32/winmm.h"
 
 namespace quellon::win32 {
 namespace {
@@ -137,7 +136,7 @@ MainWindow::MainWindow(HINSTANCE instance, const std::wstring& folder)
     waitable_ = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, TIMER_ALL_ACCESS);
     if (waitable_ == nullptr) {
         waitable_ = CreateWaitableTimerExW(nullptr, nullptr, 0, TIMER_ALL_ACCESS);
-        timeBeginPeriod(1);
+        raiseTimerResolution();
     }
 
     WNDCLASSEXW wc{};

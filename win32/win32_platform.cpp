@@ -1,7 +1,5 @@
 #include "win32/win32_platform.h"
 
-#include <mmsystem.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +7,8 @@
 #include "game/seed.h"
 #include "win32/resource.h"
 #include "win32/text.h"
+#include "win32/trace.h"
+#include "win32/winmm.h"
 
 namespace quellon::win32 {
 namespace {
@@ -63,7 +63,8 @@ Win32Platform::Win32Platform(std::wstring folder) : folder_(std::move(folder)), 
 // A new sound cuts off the one playing; a missing file plays nothing.
 void Win32Platform::playSound(std::string_view fileName) {
     const std::wstring file = folder_ + (folder_.ends_with(L'\\') ? L"" : L"\\") + wide(fileName);
-    PlaySoundW(file.c_str(), nullptr, SND_FILENAME | SND_ASYNC | SND_NODEFAULT);
+    const bool played = playSoundFile(file.c_str());
+    if (trace::enabled()) trace::event((played ? "sound " : "silent ") + std::string(fileName));
 }
 
 double Win32Platform::randomFraction() { return fractionFrom(generator_()); }

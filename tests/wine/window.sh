@@ -3,8 +3,10 @@
 # presses (xdotool) and measured from screenshots (probe.py) and from what
 # Windows says about its windows (quellon-window-facts.exe).
 #   window.sh CHECK RUN_SH PREFIX QUELLON_EXE INSPECT_EXE SIM...
-# CHECK is one of: look, play, hold, quit, record, logout, readonly, dpi, copies, msi
-# (with the installers in QUELLON_MSI and QUELLON_NEWER_MSI). SIM is the command of a
+# CHECK is one of: look, play, hold, quit, record, logout, readonly, dpi, copies,
+# winmm (with the stand-in DLL in QUELLON_WINMM_STANDIN and its control program
+# in QUELLON_WINMM_IMPORTER), msi (with the installers in QUELLON_MSI and
+# QUELLON_NEWER_MSI). SIM is the command of a
 # quellon-sim that plays the record game for the bytes to expect.
 set -euo pipefail
 check=$1 run_sh=$2 prefix=$3 game=$4 facts=$5
@@ -399,6 +401,27 @@ copies)
   start_copy
   [ "$(at "$copy_window")" = "$x,$y" ] || fail "the copy started after the first had ended opened at $(at "$copy_window")"
   echo "ok: three copies opened at $positions; with the first ended, the next opened at $x,$y"
+  ;;
+
+winmm)
+  # A winmm.dll beside the program, and Wine told to prefer a native winmm to
+  # its own: a program that imports winmm by name loads it (the control, without
+  # which this test could not see the fault); the game, through a game with
+  # sounds, loads only the one in the system folder.
+  export QUELLON_WINEDLLOVERRIDES=winmm=n,b
+  cp "$QUELLON_WINMM_STANDIN" "$QUELLON_WINMM_IMPORTER" "$folder/"
+  mark=$folder/winmm-standin-loaded
+  (cd "$folder" && wine_run ./winmm-importer.exe) >>"$work/log" 2>&1 || fail "the control program failed"
+  [ -e "$mark" ] || fail "a program that imports winmm did not load the stand-in beside it"
+  rm "$mark" "$folder/winmm-importer.exe"
+  start_game QUELLON_SEED="$seed"
+  read -r pieces named <<<"$(record_game)"
+  expect_exit
+  [ -f "$folder/game.dat" ] || fail "no game.dat after the game over"
+  sounds=$(grep -c ' sound [a-z]*[.]wav$' "$work/trace" || true)
+  [ "$sounds" -ge 1 ] || fail "the game played no sound through winmm: $(grep -E ' (sound|silent) ' "$work/trace" | head -3)"
+  [ ! -e "$mark" ] || fail "the game loaded the winmm.dll that lay beside it"
+  echo "ok: a program importing winmm loaded the stand-in; the game played $sounds sounds in $pieces pieces and did not"
   ;;
 
 msi)
