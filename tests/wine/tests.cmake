@@ -106,6 +106,13 @@ foreach(check IN LISTS window_checks)
   endif()
 endforeach()
 
+# The programs' --help and --version, answered before any window.
+add_test(NAME scenario.options COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/options.sh quellon-sim ${PROJECT_VERSION} -
+                                       ${CMAKE_CURRENT_BINARY_DIR}/quellon-sim)
+add_test(NAME window_wine.options COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/options.sh quellon ${PROJECT_VERSION} -
+                                          ${wine_run} $<TARGET_FILE:quellon>)
+set_tests_properties(window_wine.options PROPERTIES RUN_SERIAL TRUE)
+
 # What the Wine wrapper passes on from a program, and what it adds when one
 # fails.
 add_test(NAME build.wine_wrapper COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/wine/wrapper_test.sh
