@@ -21,8 +21,9 @@
 
 namespace {
 
-// A signal to end (SIGTERM, which a logout sends, or SIGHUP) is written to a
-// socket that the window's own thread reads, where the game can end safely.
+// A signal to end (SIGTERM, which a logout sends, SIGHUP, or SIGINT from the
+// terminal's Ctrl+C) is written to a socket that the window's own thread
+// reads, where the game can end safely.
 int endSignals[2] = {-1, -1};
 
 void endSignalled(int) {
@@ -38,6 +39,7 @@ void catchEndSignals() {
     action.sa_flags = SA_RESTART;
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGHUP, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
 }
 
 // --help and --version, answered before Qt starts, so without a display.

@@ -225,8 +225,10 @@ void MainWindow::windowDestroyed(WId id) {
         QMetaObject::invokeMethod(
             this, [this] { sync(); }, Qt::QueuedConnection);
     } else if (box_ != nullptr && box_->internalWinId() == id) {
-        // The box is taken as closed.
-        QMetaObject::invokeMethod(box_, &QDialog::reject, Qt::QueuedConnection);
+        // The box is taken as closed: the name box with the text typed so
+        // far, as the end of the session takes it; a question as No.
+        const bool nameBox = qobject_cast<QInputDialog*>(box_.data()) != nullptr;
+        QMetaObject::invokeMethod(box_, nameBox ? &QDialog::accept : &QDialog::reject, Qt::QueuedConnection);
     }
 }
 
