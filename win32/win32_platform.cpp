@@ -52,6 +52,12 @@ INT_PTR CALLBACK nameDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
                 return TRUE;
             }
             break;
+        case WM_CLOSE:
+            // Closed by anything but its own Cancel (or Escape), which would
+            // come as IDCANCEL: the name typed so far, as the session's end takes it.
+            state->typed = editText(dialog);
+            EndDialog(dialog, IDOK);
+            return TRUE;
     }
     return FALSE;
 }

@@ -3,7 +3,7 @@
 # presses (xdotool) and measured from screenshots (probe.py) and from what
 # Windows says about its windows (quellon-window-facts.exe).
 #   window.sh CHECK RUN_SH PREFIX QUELLON_EXE INSPECT_EXE SIM...
-# CHECK is one of: look, play, hold, quit, record, logout, readonly, dpi, copies,
+# CHECK is one of: look, play, hold, quit, record, logout, closebox, readonly, dpi, copies,
 # winmm (with the stand-in DLL in QUELLON_WINMM_STANDIN and its control program
 # in QUELLON_WINMM_IMPORTER), msi (with the installers in QUELLON_MSI and
 # QUELLON_NEWER_MSI). SIM is the command of a
@@ -93,10 +93,11 @@ locks() { grep -c ' locked$' "$work/trace" || true; }
 # A box of the game, found by its title among the windows that Wine maps.
 box_id() { visible "$1" | grep -v -x "$window" | head -1; }
 
-# record_game [logout]: plays the recorded game to its record, typing the
+# record_game [logout|close]: plays the recorded game to its record, typing the
 # name e2e, and answers No to the lose question; with logout, types only "lo"
-# and ends the session while the name box is open. Prints the number of
-# pieces played and whether a name was typed.
+# and ends the session while the name box is open; with close, types "lo" and
+# closes the name box as another program would (WM_CLOSE), then answers No.
+# Prints the number of pieces played and whether a name was typed.
 record_game() {
   local logout=${1:-}
   local keys n=0 before named=0
@@ -118,13 +119,20 @@ record_game() {
   local until=$((SECONDS + patience))
   while [ "$SECONDS" -lt "$until" ]; do
     if [ "$named" = 0 ] && id=$(box_id Quellon) && [ -n "$id" ]; then
-      if [ -n "$logout" ]; then
+      if [ "$logout" = logout ]; then
         xdotool windowfocus --sync "$id" && xdotool type lo
         # The letters are in the box before the session ends.
         sleep 0.5
         wine_run "$facts" --end-session >/dev/null || fail "quellon-window-facts finds no window"
         echo "$n 1"
         return 0
+      fi
+      if [ "$logout" = close ]; then
+        xdotool windowfocus --sync "$id" && xdotool type lo
+        sleep 0.5
+        wine_run "$facts" --close-box >/dev/null || fail "quellon-window-facts finds no window"
+        named=1
+        continue
       fi
       xdotool windowfocus --sync "$id" && xdotool type e2e && xdotool key Return
       named=1
@@ -293,6 +301,20 @@ logout)
   got=$(od -An -tx1 "$folder/game.dat")
   [ "$got" = "$want" ] || fail "game.dat holds$got; quellon-sim wrote$want"
   echo "ok: the logout after $pieces pieces kept the record with the name typed so far:$got"
+  ;;
+
+closebox)
+  # The name box closed by another program (WM_CLOSE, as its close box sends)
+  # takes the name typed so far, as a logout does; the game goes on to the
+  # lose question.
+  want=$(expected_record lo | od -An -tx1)
+  start_game QUELLON_SEED="$seed"
+  read -r pieces named <<<"$(record_game close)"
+  expect_exit
+  [ -f "$folder/game.dat" ] || fail "no game.dat after the name box was closed"
+  got=$(od -An -tx1 "$folder/game.dat")
+  [ "$got" = "$want" ] || fail "game.dat holds$got; quellon-sim wrote$want"
+  echo "ok: the name box closed after $pieces pieces kept the record with the name typed so far:$got"
   ;;
 
 readonly)
