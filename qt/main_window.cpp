@@ -35,6 +35,7 @@
 #include "qt/board_view.h"
 #include "qt/boxes.h"
 #include "qt/caption_frame.h"
+#include "qt/fixed_window.h"
 #include "qt/game_font.h"
 #include "qt/layout.h"
 #include "qt/qt_text.h"
@@ -173,6 +174,7 @@ MainWindow::MainWindow(const std::filesystem::path& folder, Sounds& sounds, QWid
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     adjustSize();
     setFixedSize(size());
+    keepFixed(this);
     fitOnScreen(size());
 }
 
