@@ -290,31 +290,21 @@ record)
   echo "ok: a record after $pieces pieces, game.dat holds the very bytes quellon-sim writes:$got"
   ;;
 
-logout)
-  # A logout while the name box is open keeps the record with the name typed
-  # so far, and the program ends.
+logout | closebox)
+  # The name box with "lo" typed keeps the record with the name typed so far,
+  # both at a logout while it is open (the program then ends) and when another
+  # program closes it (WM_CLOSE, as its close box sends; the game then goes on
+  # to the lose question, answered No).
+  how=close
+  [ "$check" = logout ] && how=logout
   want=$(expected_record lo | od -An -tx1)
   start_game QUELLON_SEED="$seed"
-  read -r pieces named <<<"$(record_game logout)"
+  read -r pieces named <<<"$(record_game "$how")"
   expect_exit
-  [ -f "$folder/game.dat" ] || fail "no game.dat after the logout"
+  [ -f "$folder/game.dat" ] || fail "no game.dat after the $check"
   got=$(od -An -tx1 "$folder/game.dat")
   [ "$got" = "$want" ] || fail "game.dat holds$got; quellon-sim wrote$want"
-  echo "ok: the logout after $pieces pieces kept the record with the name typed so far:$got"
-  ;;
-
-closebox)
-  # The name box closed by another program (WM_CLOSE, as its close box sends)
-  # takes the name typed so far, as a logout does; the game goes on to the
-  # lose question.
-  want=$(expected_record lo | od -An -tx1)
-  start_game QUELLON_SEED="$seed"
-  read -r pieces named <<<"$(record_game close)"
-  expect_exit
-  [ -f "$folder/game.dat" ] || fail "no game.dat after the name box was closed"
-  got=$(od -An -tx1 "$folder/game.dat")
-  [ "$got" = "$want" ] || fail "game.dat holds$got; quellon-sim wrote$want"
-  echo "ok: the name box closed after $pieces pieces kept the record with the name typed so far:$got"
+  echo "ok: the $check after $pieces pieces kept the record with the name typed so far:$got"
   ;;
 
 readonly)
