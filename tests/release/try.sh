@@ -72,7 +72,7 @@ versions)
     "$work/deb/usr/share/metainfo/io.github.quellon.quellon.metainfo.xml" | head -1)" "$version"
   say "changelog.Debian" "$(zcat "$work/deb/usr/share/doc/quellon/changelog.Debian.gz" | head -1 |
     sed -n 's/^quellon (\([^)]*\)).*/\1/p')" "$version-1"
-  say "the program's --version" "$(QT_QPA_PLATFORM=offscreen "$work/deb/usr/lib/quellon/quellon" --version)" "quellon $version"
+  say "the program's --version" "$(QT_QPA_PLATFORM=offscreen timeout 60 "$work/deb/usr/lib/quellon/quellon" --version </dev/null)" "quellon $version"
   say "the man page" "$(zcat "$work/deb/usr/share/man/man6/quellon.6.gz" | sed -n 's/^\.TH .*"Quellon \([^"]*\)".*/\1/p')" \
     "$version"
   unzip_to "$zip" "$work/zip"
