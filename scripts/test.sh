@@ -74,6 +74,11 @@ folder() {
 # the newer installer of build-win, the page tests of build-web.
 release_step() {
   local built=no result="not tested" start=$SECONDS dir=build-release
+  if ! git rev-parse --verify -q HEAD >/dev/null 2>&1; then
+    # An unpacked source archive: a release is made from a commit.
+    summary+=("$(printf '%-13s built: %-4s %s' "$dir" no "not a git checkout: no release to build")")
+    return
+  fi
   echo "== $dir: scripts/release.sh"
   if QUELLON_JOBS=$jobs bash scripts/release.sh --out "$dir/dist"; then
     built=yes
