@@ -120,13 +120,13 @@ std::string attribute(const std::string& attributes, const std::string& name) {
 }
 
 std::vector<std::string> pageMenus() {
-    const std::size_t begin = html().find("id=\"menubar\">");
+    const std::size_t begin = html().find("id=\"menubar\"");
     const std::size_t end = html().find("id=\"client\"");
     if (begin == std::string::npos || end == std::string::npos) return {};
     const std::string bar = html().substr(begin, end - begin);
     // Every tag of the menu bar's divs, each entry with the spans that follow it.
     const std::regex tag(R"(<div ([^>]*)>((?:<span[^>]*>[^<]*</span>)*)|</div>)");
-    const std::regex span(R"re(<span( class="(\w+)")?>([^<]*)</span>)re");
+    const std::regex span(R"re(<span([^>]*)>([^<]*)</span>)re");
     std::vector<std::string> lines;
     int depth = 0;
     for (auto it = std::sregex_iterator(bar.begin(), bar.end(), tag); it != std::sregex_iterator(); ++it) {
@@ -139,7 +139,7 @@ std::vector<std::string> pageMenus() {
         const std::string spans = m[2];
         std::map<std::string, std::string> texts;  // by class, "" for none
         for (auto s = std::sregex_iterator(spans.begin(), spans.end(), span); s != std::sregex_iterator(); ++s) {
-            texts[(*s)[2]] = (*s)[3];
+            texts[attribute((*s)[1], "class")] = (*s)[2];
         }
         const std::string cls = attribute(attributes, "class");
         // Every entry opens one div, and a menu's or submenu's entries sit
@@ -287,14 +287,15 @@ TEST(Site, TheHtmlHoldsTheFormsCaptionsAndNames) {
     const std::vector<std::string> wanted = {
         "<title>" + title + "</title>",
         "<span class=\"caption\">" + title + "</span>",
-        "<div class=\"label score\" id=\"" + std::string(form::kScoreName) + "\">",
+        "<div class=\"label score\" id=\"" + std::string(form::kScoreName) + "\"",
     };
     for (const std::string& text : wanted) EXPECT_NE(html().find(text), std::string::npos) << text;
+    // A frame may carry more attributes (its accessible name) after its id.
     for (const form::Frame& f : {form::kBestFrame, form::kHolderFrame}) {
-        const std::string frame = "<div class=\"frame\" id=\"" + std::string(f.name) + "\"><span class=\"legend\">" +
-                                  std::string(f.caption) + "</span><div class=\"label\" id=\"" + std::string(f.label) +
-                                  "\">";
-        EXPECT_NE(html().find(frame), std::string::npos) << frame;
+        const std::string frame = "<div class=\"frame\" id=\"" + std::string(f.name) +
+                                  "\"[^>]*><span class=\"legend\"[^>]*>" + std::string(f.caption) +
+                                  "</span><div class=\"label\" id=\"" + std::string(f.label) + "\">";
+        EXPECT_TRUE(std::regex_search(html(), std::regex(frame))) << frame;
     }
 }
 

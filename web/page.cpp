@@ -262,6 +262,12 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* quellon_colours() {
     return colours;
 }
 
+// The drop speed's level, 1 to 4 (0 for a speed of no level).
+EMSCRIPTEN_KEEPALIVE int quellon_level() {
+    const auto at = std::find(kLevelSpeeds.begin(), kLevelSpeeds.end(), engine->state().speed);
+    return at == kLevelSpeeds.end() ? 0 : static_cast<int>(at - kLevelSpeeds.begin()) + 1;
+}
+
 // 0 the score, 1 the best score, 2 its holder: UTF-8, null-terminated.
 EMSCRIPTEN_KEEPALIVE const char* quellon_caption(int which) {
     const GameState& s = engine->state();

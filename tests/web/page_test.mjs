@@ -223,7 +223,6 @@ const tests = {
         await page.click(`.menu[data-menu=${menu}] > .title`);
         if (hover) await page.hover(`#${hover}`);
         await page.keyboard.type("4451+-6");
-        await page.keyboard.press("Numpad4");
         await sleep(100);
         equal(await keysTyped(), keysBefore, `typed keys reaching the engine while ${menu} is open`);
         check(!(await dialog(page)), `no pause box from "+" typed while ${menu} is open`);
@@ -232,6 +231,19 @@ const tests = {
         equal(await openMenus(), [], `Escape closes ${menu}`);
         await page.keyboard.type("6");
         equal(await keysTyped(), keysBefore + 1, `a key after Escape reaches the engine (${menu})`);
+        // The keypad's 4 without Num Lock is the Left arrow (as Chromium
+        // sends it): it takes the keyboard into the menus, one more Escape
+        // back to the game.
+        await page.click(`.menu[data-menu=${menu}] > .title`);
+        await page.keyboard.press("Numpad4");
+        await sleep(100);
+        equal(await keysTyped(), keysBefore + 1, `the keypad's 4 in ${menu}`);
+        equal((await openMenus()).length, 1, `a menu stays open after the keypad's 4 in ${menu}`);
+        await page.keyboard.press("Escape");
+        await page.keyboard.press("Escape");
+        equal(await openMenus(), [], `two Escapes close the menus after an arrow in ${menu}`);
+        await page.keyboard.type("6");
+        equal(await keysTyped(), keysBefore + 2, `a key after the menus reaches the engine (${menu})`);
       }
       equal(page.errors, [], "page errors");
     });
@@ -649,6 +661,135 @@ const tests = {
     });
   },
 
+  // The menus by keyboard alone, as a desktop's: F10 or Alt takes the menu
+  // bar, the arrows move, Enter chooses, Escape goes back a level and then
+  // to the game; what a screen reader is told, from the accessibility tree.
+  async menus() {
+    const tree = async (page) => {
+      const nodes = [];
+      const walk = (n, path) => {
+        nodes.push({ ...n, path });
+        for (const c of n.children ?? []) walk(c, [...path, n.role]);
+      };
+      walk(await page.accessibility.snapshot({ interestingOnly: false }), []);
+      return nodes;
+    };
+    const node = (nodes, role, name) => nodes.find((n) => n.role === role && n.name === name);
+    const focused = async (page) => {
+      const n = (await tree(page)).find((e) => e.focused && e.role !== "RootWebArea");
+      return n ? `${n.role} ${n.name}` : null;
+    };
+    const keysTyped = async (page) => (await trace(page)).filter((e) => e[1] === "key").length;
+    await withBrowser(async ({ browser, url }) => {
+      const page = await openGame(browser, url, "seed=5");
+      let nodes = await tree(page);
+      // The window's parts, named.
+      const bar = node(nodes, "menubar", "Menu");
+      check(bar, "a menu bar");
+      equal(bar?.children?.filter((c) => c.role === "menuitem").map((c) => [c.name, c.haspopup, c.expanded]),
+            [["Game", "menu", false], ["Help", "menu", false]], "the menu bar's titles");
+      check(node(nodes, "button", "Close"), "the close box is a button named Close");
+      for (const [name, value] of [["最高分", "0"], ["姓名", null], ["Score", "0"]]) {
+        const group = node(nodes, "group", name);
+        check(group, `a group named ${name}`);
+        if (value !== null) {
+          const texts = nodes.filter((n) => n.role === "StaticText" && n.path.includes("group") && n.name === value);
+          check(texts.length > 0, `the value under ${name}`);
+        }
+      }
+      const language = (selector) => page.$eval(selector, (e) => e.closest("[lang]").lang);
+      equal(await Promise.all(["html", "#Label4", "#menubar", "#conNew", "#close", "#download", "#status", "#ended"].map(language)),
+            ["zh-CN", "zh-CN", "en", "en", "en", "en", "en", "en"], "the languages of the parts");
+
+      // Speed ▸ level4: F10, Down opens Game on New, Down to Speed, Right
+      // opens it, End to level4, Enter.
+      const before = await keysTyped(page);
+      await page.keyboard.press("F10");
+      equal(await focused(page), "menuitem Game", "F10 takes the menu bar");
+      await page.keyboard.type("4");  // the menus', not the game's
+      equal(await keysTyped(page), before, "a digit typed in the menu bar");
+      await page.keyboard.press("ArrowDown");
+      equal(await focused(page), "menuitem New", "Down opens Game on its first item");
+      await page.keyboard.press("ArrowDown");
+      equal(await focused(page), "menuitem Speed", "Down moves to Speed");
+      await page.keyboard.press("ArrowRight");
+      nodes = await tree(page);
+      equal(node(nodes, "menuitem", "Speed")?.expanded, true, "Right opens Speed");
+      equal(nodes.filter((n) => n.role === "menuitemradio").map((n) => [n.name, n.checked]),
+            [["level1", false], ["level2", true], ["level3", false], ["level4", false]], "the levels before");
+      equal(await focused(page), "menuitemradio level1", "the first level focused");
+      for (let i = 0; i < 3; ++i) await page.keyboard.press("ArrowDown");
+      equal(await focused(page), "menuitemradio level4", "three Downs to level4");
+      await page.keyboard.press("ArrowDown");
+      equal(await focused(page), "menuitemradio level1", "Down from the last level wraps");
+      await page.keyboard.press("ArrowUp");
+      await page.keyboard.press("Enter");
+      equal(await page.$$eval(".menu.open, .item.open", (l) => l.length), 0, "Enter closes the menus");
+      equal(await page.evaluate(() => document.activeElement === document.body), true, "the focus back in the game");
+      equal(await page.$$eval("[role=menuitemradio]", (l) => l.map((e) => e.getAttribute("aria-checked"))),
+            ["false", "false", "false", "true"], "the engine's level after level4");
+      // The game's keys are the game's again, and F2 and F3 always are.
+      await page.keyboard.press("F2");
+      await page.keyboard.type("4");
+      equal(await keysTyped(page), before + 1, "a digit after the menus reaches the game");
+      await page.keyboard.press("F10");
+      await page.keyboard.press("F2");
+      equal(await focused(page), null, "F2 in the menu bar leaves it");
+      check(await waitFor("a tick", async () => (await trace(page)).some((e) => e[1] === "tick")), "F2 started a game");
+
+      // Help ▸ About: Alt alone, Right to Help, Enter opens it on About,
+      // Enter chooses; the box is a dialog named by its caption.
+      await page.keyboard.press("Alt");
+      equal(await focused(page), "menuitem Game", "Alt takes the menu bar");
+      await page.keyboard.press("ArrowRight");
+      equal(await focused(page), "menuitem Help", "Right moves to Help");
+      await page.keyboard.press("Enter");
+      equal(await focused(page), "menuitem About", "Enter opens Help on About");
+      await page.keyboard.press("Enter");
+      await waitFor("the About box", () => dialog(page));
+      nodes = await tree(page);
+      const box = nodes.find((n) => n.role === "dialog");
+      equal([box?.name, box?.modal], ["信息", true], "the About box's name");
+      check(box?.description?.startsWith("Quellon.ver 1.0"), `the About box's description: ${box?.description}`);
+      equal(await focused(page), "button OK", "the focus on OK");
+      await page.keyboard.press("Enter");
+      equal(await dialog(page), null, "Enter answers About");
+      equal(await page.evaluate(() => document.activeElement === document.body), true, "the focus back after the box");
+
+      // Escape goes back one level at a time; Alt and F10 leave from anywhere.
+      const opened = () => page.$$eval(".menu.open, .item.open", (l) => l.map((e) => e.dataset.menu ?? e.id));
+      await page.keyboard.press("F10");
+      await page.keyboard.press("ArrowDown");
+      await page.keyboard.press("ArrowDown");
+      await page.keyboard.press("ArrowRight");
+      equal(await opened(), ["conGame", "mnuspeed"], "Game and Speed open");
+      await page.keyboard.press("Escape");
+      equal([await opened(), await focused(page)], [["conGame"], "menuitem Speed"], "Escape closes Speed");
+      await page.keyboard.press("Escape");
+      equal([await opened(), await focused(page)], [[], "menuitem Game"], "Escape closes Game");
+      await page.keyboard.press("Escape");
+      equal(await focused(page), null, "Escape leaves the menu bar");
+      for (const leave of ["Alt", "F10"]) {
+        await page.keyboard.press("F10");
+        await page.keyboard.press("ArrowLeft");
+        equal(await focused(page), "menuitem Help", "Left from Game wraps to Help");
+        await page.keyboard.press("ArrowUp");
+        equal(await focused(page), "menuitem Key", "Up opens Help on its last item");
+        await page.keyboard.press(leave);
+        equal([await opened(), await focused(page)], [[], null], `${leave} leaves the menus`);
+      }
+      const typedBefore = await keysTyped(page);
+      await page.keyboard.type("6");
+      equal(await keysTyped(page), typedBefore + 1, "the game's keys after the menus");
+      // Alt held with another key is not the menu bar.
+      await page.keyboard.down("Alt");
+      await page.keyboard.press("x");
+      await page.keyboard.up("Alt");
+      equal(await focused(page), null, "Alt with another key leaves the menu bar alone");
+      equal(page.errors, [], "page errors");
+    });
+  },
+
   // Game keys neither scroll the page nor press a focused button; with no
   // game under way, Tab and Enter reach both buttons.
   async keys() {
@@ -660,6 +801,8 @@ const tests = {
         window.presses = [];
         for (const id of ["download", "choose", "load"]) document.getElementById(id).addEventListener("click", () => presses.push(id));
       });
+      await page.keyboard.press("Tab");
+      equal(await page.evaluate(() => document.activeElement.id), "close", "Tab reaches the close box");
       await page.keyboard.press("Tab");
       equal(await page.evaluate(() => document.activeElement.id), "download", "Tab reaches Download");
       await page.keyboard.press("Enter");

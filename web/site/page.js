@@ -258,6 +258,7 @@ function draw() {
   setCaption("Label2", engine.UTF8ToString(engine._quellon_caption(0)));
   setCaption("Label4", engine.UTF8ToString(engine._quellon_caption(1)));
   setCaption("Label5", engine.UTF8ToString(engine._quellon_caption(2)));
+  showLevel();
 }
 
 // ---- The drop timers: the engine's clock keeps their due times; the page
@@ -385,20 +386,33 @@ const infoIcon = `<svg class="info-icon" viewBox="0 0 32 32" aria-hidden="true">
 <circle cx="16" cy="16" r="15" fill="#2a6cc9" stroke="#1b4f99"/>
 <circle cx="16" cy="9" r="2.4" fill="#fff"/><rect x="13.6" y="13" width="4.8" height="12" rx="1" fill="#fff"/></svg>`;
 
+// The game's own texts are Chinese or English; the page is Chinese.
+const markLanguage = (element, text) => {
+  if (!/[\u2e80-\u9fff\uff00-\uffef]/.test(text)) element.lang = "en";
+};
+// Where the focus was before the box, for when it closes.
+let focusBeforeBox = null;
+
+// A box is a dialog named by its caption; describedBy: the element of its text.
 function openDialog(title, build) {
-  closeMenus();
+  leaveMenus();
+  focusBeforeBox = document.activeElement;
   const dialog = document.createElement("div");
   dialog.className = "dialog";
   dialog.setAttribute("role", "dialog");
   dialog.setAttribute("aria-modal", "true");
+  dialog.setAttribute("aria-labelledby", "box-caption");
   const bar = document.createElement("div");
   bar.className = "titlebar";
   const caption = document.createElement("span");
   caption.className = "caption";
+  caption.id = "box-caption";
   caption.textContent = title;
+  markLanguage(caption, title);
   bar.append(caption);
   dialog.append(bar);
   const parts = build(dialog);
+  dialog.setAttribute("aria-describedby", parts.describedBy.id = "box-text");
   modal.replaceChildren(dialog);
   modal.hidden = false;
   const frame = $("window").getBoundingClientRect();
@@ -413,11 +427,15 @@ function closeDialog() {
   modal.hidden = true;
   modal.replaceChildren();
   modalKeys = null;
+  if (focusBeforeBox?.isConnected && focusBeforeBox !== document.body) focusBeforeBox.focus();
+  else document.activeElement?.blur();
+  focusBeforeBox = null;
 }
 
 function buttonRow(dialog, captions) {
   const row = document.createElement("div");
   row.className = "buttons";
+  row.lang = "en";
   const buttons = captions.map((caption) => {
     const b = document.createElement("button");
     b.type = "button";
@@ -446,6 +464,7 @@ function messageBox(title, text, yesNo, info) {
       const p = document.createElement("div");
       p.className = "text";
       p.textContent = text.replaceAll("\r\n", "\n");
+      markLanguage(p, text);
       body.append(p);
       dialog.append(body);
       buttons = buttonRow(dialog, yesNo ? ["Yes", "No"] : ["OK"]);
@@ -455,7 +474,7 @@ function messageBox(title, text, yesNo, info) {
       } else {
         buttons[0].onclick = () => answer(Answer.Ok);
       }
-      return { focus: buttons[0] };
+      return { focus: buttons[0], describedBy: p };
     });
     modalKeys = (e) => {
       const key = e.key.toLowerCase();
@@ -492,6 +511,7 @@ function inputBox(prompt) {
       const caption = document.createElement("span");
       caption.className = "prompt";
       caption.textContent = prompt;
+      markLanguage(caption, prompt);
       field = document.createElement("input");
       field.type = "text";
       field.autocomplete = "off";
@@ -501,7 +521,7 @@ function inputBox(prompt) {
       const [ok, cancel] = buttonRow(dialog, ["OK", "Cancel"]);
       ok.onclick = () => answer(field.value);
       cancel.onclick = () => answer(null);
-      return { focus: field, ok, cancel };
+      return { focus: field, ok, cancel, describedBy: caption };
     });
     modalKeys = (e) => {
       if (e.key === "Enter" && document.activeElement !== parts.cancel) {
@@ -510,6 +530,11 @@ function inputBox(prompt) {
         answer(null);
       } else if (e.key === "Escape") {
         answer(null);
+      } else if (e.key === "Tab") {
+        // The focus stays in the box: the field, OK, Cancel.
+        const order = [field, parts.ok, parts.cancel];
+        const at = order.indexOf(document.activeElement);
+        order[(Math.max(at, 0) + (e.shiftKey ? order.length - 1 : 1)) % order.length].focus();
       } else {
         return;  // typing goes to the field
       }
@@ -526,37 +551,190 @@ for (const type of ["pointerdown", "mousedown"]) {
   });
 }
 
-// ---- The menus.
+// ---- The menus, by pointer and by keyboard as a desktop's menus: F10 or
+// Alt alone takes the menu bar, the arrows move, Enter or Space chooses,
+// Escape goes back one level and from the bar to where the focus was.
 
-function closeMenus() {
-  for (const m of document.querySelectorAll(".menu.open")) m.classList.remove("open");
+const menuBar = $("menubar");
+const titles = [...menuBar.querySelectorAll(".menu > .title")];
+// Where the focus was before the menu bar took it.
+let focusBefore = null;
+
+const menuOf = (title) => title.parentElement;
+const entries = (list) => [...list.children].filter((e) => e.matches(".item"));
+const listOf = (item) => item.parentElement;
+const openSubmenus = () => document.querySelectorAll(".item.submenu.open");
+
+function setOpen(element, open) {
+  element.classList.toggle("open", open);
+  (element.matches(".menu") ? element.querySelector(".title") : element).setAttribute("aria-expanded", String(open));
 }
 
-for (const menu of document.querySelectorAll(".menu")) {
-  menu.querySelector(".title").addEventListener("pointerdown", (e) => {
+function closeMenus() {
+  for (const e of [...document.querySelectorAll(".menu.open")]) setOpen(e, false);
+  for (const e of [...openSubmenus()]) setOpen(e, false);
+}
+
+// Leaves the menus; the focus goes back to the game, where it was.
+function leaveMenus() {
+  const inBar = menuBar.contains(document.activeElement);
+  closeMenus();
+  if (!inBar) return;
+  if (focusBefore?.isConnected && focusBefore !== document.body) focusBefore.focus();
+  else document.activeElement.blur();
+  focusBefore = null;
+}
+
+function enterMenuBar() {
+  if (!menuBar.contains(document.activeElement)) focusBefore = document.activeElement;
+  closeMenus();
+  titles[0].focus();
+}
+
+// Opens a title's menu; `at` 0 focuses its first entry, -1 its last, null none.
+function openMenu(title, at = null) {
+  closeMenus();
+  setOpen(menuOf(title), true);
+  if (at === null) {
+    title.focus();
+    return;
+  }
+  const list = entries(menuOf(title).querySelector(".items"));
+  list.at(at).focus();
+}
+
+function openSubmenu(item) {
+  setOpen(item, true);
+  entries(item.querySelector(".items"))[0].focus();
+}
+
+function choose(item) {
+  if (item.matches(".submenu")) {
+    openSubmenu(item);
+    return;
+  }
+  leaveMenus();
+  command(Number(item.dataset.command));
+}
+
+// A key while the focus is in the menu bar; true when it was the menus'.
+function menuKey(e) {
+  const focused = document.activeElement;
+  const title = titles.includes(focused) ? focused : null;
+  const item = !title && focused.closest?.(".item");
+  const top = title ? menuOf(title) : focused.closest(".menu");
+  // The submenu item whose list holds the focused item, if any.
+  const parent = item && listOf(item).closest(".item.submenu");
+  const next = (step) => titles[(titles.indexOf(top.querySelector(".title")) + step + titles.length) % titles.length];
+  const opened = top.classList.contains("open");
+  switch (e.key) {
+    case "Escape":
+      if (parent) {
+        setOpen(parent, false);
+        parent.focus();
+      } else if (item || opened) {
+        closeMenus();
+        top.querySelector(".title").focus();
+      } else {
+        leaveMenus();
+      }
+      return true;
+    case "ArrowLeft":
+    case "ArrowRight": {
+      const right = e.key === "ArrowRight";
+      if (item && right && item.matches(".submenu")) {
+        openSubmenu(item);
+      } else if (!right && parent) {
+        setOpen(parent, false);
+        parent.focus();
+      } else if (item || opened) {
+        openMenu(next(right ? 1 : -1), 0);
+      } else {
+        next(right ? 1 : -1).focus();
+      }
+      return true;
+    }
+    case "ArrowDown":
+    case "ArrowUp":
+    case "Home":
+    case "End": {
+      const down = e.key === "ArrowDown" || e.key === "Home";
+      if (title) {
+        openMenu(title, down ? 0 : -1);
+      } else if (item) {
+        const list = entries(listOf(item));
+        const i = list.indexOf(item);
+        const to = e.key === "Home" ? 0 : e.key === "End" ? list.length - 1
+                 : (i + (down ? 1 : -1) + list.length) % list.length;
+        list[to].focus();
+      }
+      return true;
+    }
+    case "Enter":
+    case " ":
+      if (title) openMenu(title, 0);
+      else if (item) choose(item);
+      return true;
+    case "Tab":
+      leaveMenus();
+      return true;
+  }
+  return false;
+}
+
+for (const title of titles) {
+  const menu = menuOf(title);
+  title.addEventListener("pointerdown", (e) => {
     e.preventDefault();
     const open = menu.classList.contains("open");
+    if (!menuBar.contains(document.activeElement)) focusBefore = document.activeElement;
     closeMenus();
-    if (!open) menu.classList.add("open");
+    if (!open) setOpen(menu, true);
   });
   menu.addEventListener("pointerenter", () => {
     if (document.querySelector(".menu.open") && !menu.classList.contains("open")) {
+      const keyboard = menuBar.contains(document.activeElement);
       closeMenus();
-      menu.classList.add("open");
+      setOpen(menu, true);
+      if (keyboard) title.focus();
     }
   });
 }
 for (const item of document.querySelectorAll(".item[data-command]")) {
   item.addEventListener("click", (e) => {
     e.stopPropagation();
-    closeMenus();
-    command(Number(item.dataset.command));
+    choose(item);
+  });
+}
+// The pointer moves the keyboard's place too, as in a desktop's menu, but
+// never takes the focus into the menus itself.
+for (const item of document.querySelectorAll(".item")) {
+  item.addEventListener("pointerdown", (e) => e.preventDefault());
+  item.addEventListener("pointerenter", () => {
+    if (!menuBar.contains(document.activeElement)) return;
+    for (const sibling of entries(listOf(item))) {
+      if (sibling !== item && sibling.matches(".submenu.open")) setOpen(sibling, false);
+    }
+    item.focus();
   });
 }
 document.addEventListener("pointerdown", (e) => {
-  if (!e.target.closest(".menu")) closeMenus();
+  if (!e.target.closest(".menu")) leaveMenus();
+});
+menuBar.addEventListener("focusout", (e) => {
+  if (!menuBar.contains(e.relatedTarget)) closeMenus();
 });
 $("close").addEventListener("click", () => command(Menu.Close));
+
+// The level the engine runs at, for the Speed menu's radio items.
+const speedItems = [1, 2, 3, 4].map((level) => $(`mnule${level}`));
+function showLevel() {
+  const level = engine._quellon_level();
+  speedItems.forEach((item, i) => {
+    const checked = String(i + 1 === level);
+    if (item.getAttribute("aria-checked") !== checked) item.setAttribute("aria-checked", checked);
+  });
+}
 
 // ---- The keyboard: F2 and F3 belong to the game's menu, and every typed
 // character, from the keypad or the main keys, repeats included, is the game's.
@@ -568,24 +746,49 @@ const scrollKeys = new Set(["ArrowUp", "ArrowDown", "ArrowLeft", "ArrowRight", "
 // the page's, for its buttons.
 const playing = () => engine && !ended && engine._quellon_clock_next() >= 0;
 
+// Alt pressed and let go with no other key between: the menu bar, as on a desktop.
+let altAlone = false;
+
 window.addEventListener("keydown", (e) => {
   sound.start();
   // The keys of an input method's composition are its own, not a box's.
   if (e.isComposing || e.keyCode === 229) return;
+  altAlone = e.key === "Alt" && !e.repeat && !e.ctrlKey && !e.metaKey && !e.shiftKey;
   if (!modal.hidden) {
     modalKeys?.(e);
     return;
   }
   if (e.key === "F2" || e.key === "F3") {
     e.preventDefault();
-    closeMenus();
+    leaveMenus();
     command(e.key === "F2" ? Menu.New : Menu.Quit);
     return;
   }
-  // An open menu takes the keys, as a desktop menu does; Escape closes it.
-  if (document.querySelector(".menu.open")) {
-    if (e.key === "Escape") closeMenus();
+  const inMenus = menuBar.contains(document.activeElement);
+  if (e.key === "F10" && !e.altKey && !e.ctrlKey && !e.metaKey) {
     e.preventDefault();
+    if (inMenus) leaveMenus();
+    else if (!ended && engine) enterMenuBar();
+    return;
+  }
+  if (e.key === "Alt") {
+    e.preventDefault();  // Firefox would show its own menu bar
+    return;
+  }
+  // An open menu takes every key, as a desktop menu does. One opened by the
+  // pointer closes at once on Escape, and the arrows take it on from there.
+  const pointed = !inMenus && document.querySelector(".menu.open > .title");
+  if (inMenus || pointed) {
+    e.preventDefault();
+    if (pointed && e.key === "Escape") {
+      closeMenus();
+    } else if (pointed && e.key.startsWith("Arrow")) {
+      focusBefore = document.activeElement;
+      pointed.focus();
+      menuKey(e);
+    } else if (inMenus) {
+      menuKey(e);
+    }
     return;
   }
   const onButton = e.target instanceof HTMLButtonElement;
@@ -596,6 +799,14 @@ window.addEventListener("keydown", (e) => {
   if (characters.length !== 1) return;  // a named key (Shift, ArrowLeft, ...) types nothing
   e.preventDefault();
   typed(characters[0].codePointAt(0));
+});
+window.addEventListener("keyup", (e) => {
+  if (e.key === "Alt" && altAlone && modal.hidden && engine && !ended) {
+    e.preventDefault();
+    if (menuBar.contains(document.activeElement)) leaveMenus();
+    else enterMenuBar();
+  }
+  altAlone = false;
 });
 // A focused button takes Space on its release.
 window.addEventListener("keyup", (e) => {
