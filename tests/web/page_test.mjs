@@ -431,6 +431,9 @@ const tests = {
       await other.evaluate(() => window.releaseGameDat());
       await waitFor("the lose question", async () => (await dialog(saver))?.title === "Question");
       equal((await stored(saver))?.toString(), "20,\"held\"\r\n", "the other tab's higher record after the save");
+      equal(await saver.$eval("#status", (e) => e.textContent),
+            "Another tab saved a higher record meanwhile, a best score of 20 held by \"held\": it stays.",
+            "the status line on the higher record");
       await saver.keyboard.press("y");
       await waitFor("the restart", async () => !(await dialog(saver)));
       equal([await caption(saver, "Label4"), await caption(saver, "Label5")], ["20", "held"], "the record after the restart");
@@ -452,6 +455,9 @@ const tests = {
       await saver.keyboard.press("Enter");
       await waitFor("the lose question", async () => (await dialog(saver))?.title === "Question");
       equal((await stored(saver))?.toString(), "10,\"first\"\r\n", "the first record after the tying save");
+      equal(await saver.$eval("#status", (e) => e.textContent),
+            "Another tab saved a best score of 10 held by \"first\" meanwhile, and a tie does not take a record: it " +
+            "stays with the one who reached it first.", "the status line on the tie");
       await saver.keyboard.press("y");
       await waitFor("the restart", async () => !(await dialog(saver)));
       equal([await caption(saver, "Label4"), await caption(saver, "Label5")], ["10", "first"], "the record after the restart");
@@ -535,17 +541,21 @@ const tests = {
     }, { root: dirname(process.env.QUELLON_SITE) });
   },
 
-  // Storage missing, refusing to open or to save: the player is told, the
-  // window keeps this visit's record, and the download gives it.
+  // Storage missing, refusing to open, to save or to read back: the player
+  // is told, the window keeps this visit's record, and the download gives
+  // it; at the end of the program, a record the storage did not keep is said
+  // and offered for download.
   async storage() {
     const cases = [
-      ["no IndexedDB", () => Object.defineProperty(window, "indexedDB", { value: undefined }), /cannot read/],
+      ["no IndexedDB", () => Object.defineProperty(window, "indexedDB", { value: undefined }), /cannot read/, false],
       ["open throws", () => (IDBFactory.prototype.open = () => { throw new DOMException("denied", "SecurityError"); }),
-       /cannot read game\.dat: denied/],
+       /cannot read game\.dat: denied/, false],
       ["put fails", () => (IDBObjectStore.prototype.put = () => { throw new DOMException("full", "QuotaExceededError"); }),
-       null],
+       null, false],
+      ["get fails", () => (IDBObjectStore.prototype.get = () => { throw new DOMException("unreadable", "UnknownError"); }),
+       /cannot read game\.dat: unreadable/, true],
     ];
-    for (const [what, breakIt, atStart] of cases) {
+    for (const [what, breakIt, atStart, written] of cases) {
       await withBrowser(async ({ browser, url, downloads }) => {
         const page = await browser.newPage();
         await page.evaluateOnNewDocument(breakIt);
@@ -571,6 +581,18 @@ const tests = {
         equal([await caption(page, "Label4"), await caption(page, "Label5")], ["10", "kept"], `${what}: the record after the restart`);
         const bytes = await download(downloads, () => page.click("#download"));
         equal(bytes.toString(), "10,\"kept\"\r\n", `${what}: the download`);
+        // The end: Quit, with the record kept or not.
+        await page.keyboard.press("F3");
+        await page.waitForSelector("#ended:not([hidden])");
+        if (written) {
+          equal(await shown(page, "file"), null, `${what}: no download offered at the end of a kept record`);
+        } else {
+          const told = await shown(page, "status");
+          check(/The record of this visit, a best score of 10 held by "kept", is not in the browser's storage: "Download game\.dat" keeps it/
+                  .test(told ?? ""), `${what}: the end says the record is not kept: ${told}`);
+          const atEnd = await download(downloads, () => page.click("#download"));
+          equal(atEnd.toString(), "10,\"kept\"\r\n", `${what}: the download at the end`);
+        }
       });
     }
   },
@@ -639,14 +661,28 @@ const tests = {
       });
       await sleep(100);
       equal((await dialog(page))?.buttons, ["OK", "Cancel"], "the name box after a composition's Enter");
-      // 1 + 3k bytes: the limit falls inside a character, which goes whole.
-      const name = "a" + "中".repeat(400000);
-      await page.$eval(".dialog input", (field, text) => (field.value = text), name);
+      // A NUL typed is gone at once.
+      await page.$eval(".dialog input", (field) => {
+        field.select();
+        document.execCommand("insertText", false, "a\0b");
+      });
+      equal(await page.$eval(".dialog input", (field) => field.value), "ab", "a NUL typed into the name");
+      // A paste of 1 + 3k bytes with a NUL: the limit falls inside a
+      // character, which goes whole, and the status line says so.
+      const name = "a\0" + "中".repeat(400000);
+      await page.$eval(".dialog input", (field, text) => {
+        field.select();
+        document.execCommand("insertText", false, text);
+      }, name);
+      const largest = 1 << 20;
+      const kept = "a" + "中".repeat((largest - 64 - 1 - 2) / 3);
+      check(await page.$eval(".dialog input", (field, expected) => field.value === expected, kept),
+            "the name box holds the paste cut at a character, without the NUL");
+      equal(await page.$eval("#status", (e) => e.textContent),
+            `The name was cut to its first ${kept.length} characters: a name holds at most 1 MiB.`, "the cut said");
       await page.keyboard.press("Enter");
       await waitFor("the lose question", async () => (await dialog(page))?.title === "Question", 20000);
       const bytes = await stored(page);
-      const largest = 1 << 20;
-      const kept = "a" + "中".repeat((largest - 64 - 1 - 2) / 3);
       equal(bytes?.length, Buffer.byteLength(`10,"${kept}"\r\n`), "the saved file's length");
       check(bytes?.toString() === `10,"${kept}"\r\n`, "the saved file is the name cut at a character");
       await page.keyboard.press("y");

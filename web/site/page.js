@@ -48,6 +48,9 @@ const storage = {
   unsaved: null,
   // What went wrong with the storage, for the download's answer.
   fault: null,
+  // The bytes this visit last read or wrote: what a read that fails gives,
+  // so that a storage that writes but cannot read back keeps the visit's record.
+  known: null,
 
   open() {
     // early.js began opening it, the page's first script.
@@ -77,10 +80,11 @@ const storage = {
         request.onsuccess = () => resolve(request.result);
         request.onerror = () => reject(request.error);
       })));
-      return value === undefined ? null : new Uint8Array(value);
+      this.known = value === undefined ? null : new Uint8Array(value);
+      return this.known;
     } catch (e) {
       this.failed(`cannot read game.dat: ${reason(e)}`);
-      return null;
+      return this.known;
     }
   },
 
@@ -101,6 +105,7 @@ const storage = {
         t.oncomplete = resolve;
         t.onerror = t.onabort = () => reject(t.error);
       });
+      this.known = bytes;
       return true;
     } catch (e) {
       this.failed(`did not save game.dat: ${reason(e)}`);
@@ -355,7 +360,7 @@ function look(now) {
 addEventListener("pagehide", () => {
   if (!engine || ended || answering !== Asked.InputBox) return;
   const field = modal.querySelector("input[type=text]");
-  const typed = field ? field.value : "";
+  const typed = field ? fitName(field.value) : "";
   closeDialog();
   answering = Asked.Nothing;
   engine._quellon_session_ends(give(encoder.encode(typed)));
@@ -372,9 +377,32 @@ function answered(answer) {
 
 // Reads, compares and writes under the lock, which no box ever waits inside.
 async function save() {
-  const size = engine._quellon_save_compare(give(await storage.lockAndRead()));
+  const onFile = await storage.lockAndRead();
+  const size = engine._quellon_save_compare(give(onFile));
   const line = size < 0 ? null : engine.HEAPU8.slice(engine._quellon_save_line(), engine._quellon_save_line() + size);
+  if (size < 0) {
+    // Another tab saved a record at least as high since this one read it.
+    const there = inspect(onFile);
+    const ours = engine._quellon_saving_score();
+    status(there.score === ours
+      ? `Another tab saved ${describe(there)} meanwhile, and a tie does not take a record: it stays with the one who ` +
+        "reached it first."
+      : `Another tab saved a higher record meanwhile, ${describe(there)}: it stays.`);
+  }
   return storage.writeAndUnlock(line);
+}
+
+// A name as the page keeps it: without NUL, which no name holds, and cut
+// at a character to the most that game.dat takes, which the status line says.
+function fitName(name) {
+  name = name.replaceAll("\0", "");
+  const most = engine._quellon_largest_name();
+  if (name.length * 3 <= most) return name;
+  const { read } = encoder.encodeInto(name, new Uint8Array(most));
+  if (read === name.length) return name;
+  const kept = name.slice(0, read);
+  status(`The name was cut to its first ${[...kept].length} characters: a name holds at most 1 MiB.`);
+  return kept;
 }
 
 // ---- Boxes: modal, drawn like the desktop's.
@@ -515,17 +543,22 @@ function inputBox(prompt) {
       field = document.createElement("input");
       field.type = "text";
       field.autocomplete = "off";
+      // A paste too long, or a NUL, is mended at once, where the player sees it.
+      field.addEventListener("input", () => {
+        const fitted = fitName(field.value);
+        if (fitted !== field.value) field.value = fitted;
+      });
       label.append(caption, field);
       body.append(label);
       dialog.append(body);
       const [ok, cancel] = buttonRow(dialog, ["OK", "Cancel"]);
-      ok.onclick = () => answer(field.value);
+      ok.onclick = () => answer(fitName(field.value));
       cancel.onclick = () => answer(null);
       return { focus: field, ok, cancel, describedBy: caption };
     });
     modalKeys = (e) => {
       if (e.key === "Enter" && document.activeElement !== parts.cancel) {
-        answer(field.value);
+        answer(fitName(field.value));
       } else if (e.key === "Enter") {
         answer(null);
       } else if (e.key === "Escape") {
@@ -816,8 +849,17 @@ window.addEventListener("pointerdown", () => sound.start());
 
 // ---- game.dat to and from a file, outside the window.
 
-function status(text) {
-  $("status").textContent = text;
+// action: what a click on the line does, if anything.
+function status(text, action = null) {
+  if (!action) {
+    $("status").textContent = text;
+    return;
+  }
+  const line = document.createElement("button");
+  line.type = "button";
+  line.textContent = text;
+  line.addEventListener("click", action);
+  $("status").replaceChildren(line);
 }
 
 $("download").addEventListener("click", async () => {
@@ -945,10 +987,18 @@ const page = {
   ended() {
     ended = true;
     clearTimeout(wakeUp);
-    closeMenus();
+    leaveMenus();
     $("window").hidden = true;
-    $("file").hidden = true;
     $("ended").hidden = false;
+    // A record the storage refused goes with the page unless it is downloaded.
+    if (storage.unsaved) {
+      $("choose").hidden = true;
+      status(`The record of this visit, ${describe(inspect(storage.unsaved))}, is not in the browser's storage: ` +
+             "\"Download game.dat\" keeps it in a file before the page is closed or started again.");
+      $("download").focus();
+    } else {
+      $("file").hidden = true;
+    }
     note("end");
   },
 };
@@ -991,8 +1041,40 @@ async function start() {
   performance.mark("quellon-drawn");
   document.documentElement.dataset.state = "ready";
   drawIcon();
-  // Kept for offline play once the game has started (see sw.js).
-  navigator.serviceWorker?.register("sw.js").catch((e) => console.warn(`Quellon: cannot keep the page for offline play: ${e.message}`));
+  keepForOffline();
+}
+
+// ---- Offline play and new builds (see sw.js). A new build is fetched in the
+// background while this one plays; the player is told, and it starts with
+// the next visit or a click on the status line, never in the middle of a game.
+
+function keepForOffline() {
+  const workers = navigator.serviceWorker;
+  if (!workers) return;
+  // The worker of the build this page came from, if it came from one.
+  const cameFrom = workers.controller;
+  workers.addEventListener("controllerchange", () => {
+    if (cameFrom) newBuild();
+  });
+  workers.register("sw.js").then((registration) => {
+    // An open tab looks for a new build when it is shown again and hourly.
+    const look = () => registration.update().catch(() => {});
+    document.addEventListener("visibilitychange", () => document.visibilityState === "visible" && look());
+    setInterval(look, 3600 * 1000);
+  }).catch((e) => console.warn(`Quellon: cannot keep the page for offline play: ${e.message}`));
+}
+
+function newBuild() {
+  note("new build");
+  const start = () => {
+    if (ended || !engine || engine._quellon_idle()) {
+      location.reload();
+      return;
+    }
+    status("A new version of Quellon is ready: it starts after this game, with a click here then, or the next " +
+           "time the page opens.", start);
+  };
+  status("A new version of Quellon is ready: it starts the next time the page opens, or now with a click here.", start);
 }
 
 function fail(e) {
