@@ -650,7 +650,7 @@ function choose(item) {
   command(Number(item.dataset.command));
 }
 
-// A key while the focus is in the menu bar; true when it was the menus'.
+// A key while the focus is in the menu bar; the menus take every key.
 function menuKey(e) {
   const focused = document.activeElement;
   const title = titles.includes(focused) ? focused : null;
@@ -671,7 +671,7 @@ function menuKey(e) {
       } else {
         leaveMenus();
       }
-      return true;
+      break;
     case "ArrowLeft":
     case "ArrowRight": {
       const right = e.key === "ArrowRight";
@@ -685,7 +685,7 @@ function menuKey(e) {
       } else {
         next(right ? 1 : -1).focus();
       }
-      return true;
+      break;
     }
     case "ArrowDown":
     case "ArrowUp":
@@ -701,18 +701,17 @@ function menuKey(e) {
                  : (i + (down ? 1 : -1) + list.length) % list.length;
         list[to].focus();
       }
-      return true;
+      break;
     }
     case "Enter":
     case " ":
       if (title) openMenu(title, 0);
       else if (item) choose(item);
-      return true;
+      break;
     case "Tab":
       leaveMenus();
-      return true;
+      break;
   }
-  return false;
 }
 
 for (const title of titles) {
