@@ -397,13 +397,17 @@ const tests = {
         }
       }, url);
       const pages = {};
-      for (const path of ["a", "b"]) {
+      const scopes = async () => (await blank.evaluate(() => caches.keys())).map((n) => n.replace(/^quellon-[0-9a-f]+ /, "")).sort();
+      for (const [path, after] of [["a", ["/games/a/", "quellon-00000000000000bb"]], ["b", ["/games/a/", "/games/b/"]]]) {
         pages[path] = await openGame(browser, `${url}games/${path}/`);
         await pages[path].waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 20000 });
+        // Its worker's activation, which drops the older caches, is over.
+        await pages[path].waitForFunction(async () => (await navigator.serviceWorker.getRegistration())?.active?.state === "activated",
+                                          { timeout: 20000 });
+        equal(await scopes(), after, `the caches after visiting ${path}`);
       }
-      const names = (await blank.evaluate(() => caches.keys())).sort();
-      equal(names.map((n) => n.replace(/^quellon-[0-9a-f]+ /, "")), ["/games/a/", "/games/b/"],
-            "one cache a scope, the older ones gone");
+      const names = await blank.evaluate(() => caches.keys());
+      const named = (path) => names.find((n) => n.endsWith(` /games/${path}/`));
       // A new build of b: its update leaves a's cache alone.
       const b = join(root, "games", "b");
       writeFileSync(join(b, "index.html"), readFileSync(join(b, "index.html"), "utf8").replace("</body>", "<!-- b two --></body>"));
@@ -412,9 +416,9 @@ const tests = {
       await pages.b.evaluate(async () => (await navigator.serviceWorker.getRegistration()).update());
       await waitFor("b's new cache", async () => {
         const now = await blank.evaluate(() => caches.keys());
-        return now.length === 2 && !now.includes(names[1]);
+        return now.length === 2 && !now.includes(named("b"));
       }, 30000);
-      check((await blank.evaluate(() => caches.keys())).includes(names[0]), "a's cache after b's update");
+      check((await blank.evaluate(() => caches.keys())).includes(named("a")), "a's cache after b's update");
       await server.close();
       for (const path of ["a", "b"]) {
         const page = pages[path];

@@ -844,7 +844,12 @@ window.addEventListener("keyup", (e) => {
 window.addEventListener("keyup", (e) => {
   if (e.key === " " && modal.hidden && playing()) e.preventDefault();
 });
-window.addEventListener("pointerdown", () => sound.start());
+window.addEventListener("pointerdown", () => {
+  sound.start();
+  altAlone = false;
+});
+// Alt+Tab to another window is not Alt alone.
+window.addEventListener("blur", () => (altAlone = false));
 
 // ---- game.dat to and from a file, outside the window.
 
