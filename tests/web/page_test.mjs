@@ -597,6 +597,52 @@ const tests = {
     }
   },
 
+  // A save the storage refused, and then a storage that works again: the
+  // next save compares with what the storage holds, not with the visit's
+  // record, so that a higher record another tab saved meanwhile stays.
+  async refused() {
+    await withBrowser(async ({ browser, url }) => {
+      const page = await browser.newPage();
+      await page.evaluateOnNewDocument(() => {
+        const put = IDBObjectStore.prototype.put;
+        window.refuse = true;
+        IDBObjectStore.prototype.put = function (...args) {
+          if (window.refuse) throw new DOMException("full", "QuotaExceededError");
+          return put.apply(this, args);
+        };
+      });
+      await page.setViewport({ width: 640, height: 560 });
+      await page.goto(`${url}?trace&seed=${recordSeed}`);
+      await page.waitForSelector("html[data-state=ready]");
+      await playPlan(page, recordPlan);
+      await waitFor("the name box", () => dialog(page), 20000);
+      await page.keyboard.type("kept");
+      await page.keyboard.press("Enter");
+      await waitFor("the lose question", async () => (await dialog(page))?.title === "Question");
+      equal(await stored(page), null, "nothing stored by the refused save");
+      await page.evaluate(() => (window.refuse = false));
+      await store(page, "20,\"other\"\r\n");
+      await page.keyboard.press("y");
+      await waitFor("the restart", async () => !(await dialog(page)));
+      equal([await caption(page, "Label4"), await caption(page, "Label5")], ["10", "kept"], "the visit's record after the restart");
+      // A game without a record, which saves the window's record again.
+      await page.keyboard.press("F2");
+      for (let piece = 0; !(await dialog(page)); ++piece) {
+        check(piece < 40, "the second game ends");
+        if (piece >= 40) return;
+        await page.keyboard.type("1");
+        await waitFor("a lock or the box", async () => (await locks(page)) > piece || (await dialog(page)));
+      }
+      equal((await dialog(page))?.title, "Question", "the second game ends without a name box");
+      equal((await stored(page))?.toString(), "20,\"other\"\r\n", "the other tab's higher record stays");
+      check(/Another tab saved a higher record meanwhile, a best score of 20 held by "other"/.test(
+              await page.$eval("#status", (e) => e.textContent)), "the status line on the higher record");
+      await page.keyboard.press("y");
+      await waitFor("the restart", async () => !(await dialog(page)));
+      equal([await caption(page, "Label4"), await caption(page, "Label5")], ["20", "other"], "the stored record after the restart");
+    });
+  },
+
   // A file that is not a record as the game writes it, or that lowers the
   // record, is shown and replaces nothing until the player says so; a good
   // one shows at once in a window with no game under way.

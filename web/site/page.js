@@ -71,9 +71,16 @@ const storage = {
     return first ?? this.read();
   },
 
-  // begun: a read under way (early.js begins the first one).
+  // What the window and the download show: this visit's record that the
+  // storage refused, if there is one, or what the storage holds.
   async read(begun = null) {
-    if (this.unsaved) return this.unsaved;
+    return this.unsaved ?? (await this.stored(begun));
+  },
+
+  // What the storage holds, which a save compares with; where it cannot be
+  // read, the visit's record. begun: a read under way (early.js begins the
+  // first one).
+  async stored(begun = null) {
     try {
       const value = await (begun ?? this.open().then((db) => new Promise((resolve, reject) => {
         const request = db.transaction("files").objectStore("files").get(kFileKey);
@@ -84,7 +91,7 @@ const storage = {
       return this.known;
     } catch (e) {
       this.failed(`cannot read game.dat: ${reason(e)}`);
-      return this.known;
+      return this.unsaved ?? this.known;
     }
   },
 
@@ -119,28 +126,29 @@ const storage = {
     if (!navigator.locks) {
       console.warn("Quellon: this browser cannot lock game.dat; two tabs saving at once may lose a record");
       this.release = () => {};
-      return this.read();
+      return this.stored();
     }
     return new Promise((resolve) => {
       let granted = false;
       navigator.locks.request(kLockName, () => new Promise((unlock) => {
         granted = true;
         this.release = unlock;
-        resolve(this.read());
+        resolve(this.stored());
       })).catch((e) => {
         if (granted) return;
         // A page that may not take locks (an opaque origin) saves unlocked
         // rather than never.
         console.warn(`Quellon: saving game.dat without a lock: ${e.message}`);
         this.release = () => {};
-        resolve(this.read());
+        resolve(this.stored());
       });
     });
   },
 
   async writeAndUnlock(bytes) {
     const ok = bytes === null || (await this.write(bytes));
-    if (bytes !== null) this.unsaved = ok ? null : bytes;
+    // Written, or left for a record at least as high: the storage has it.
+    this.unsaved = ok ? null : bytes;
     const release = this.release;
     this.release = () => {};
     release();
@@ -1070,6 +1078,9 @@ function keepForOffline() {
 
 function newBuild() {
   note("new build");
+  // After the end, "Start Quellon again" starts the new build, and the
+  // status line may hold the news of a record the storage did not keep.
+  if (ended) return;
   const start = () => {
     if (ended || !engine || engine._quellon_idle()) {
       location.reload();
