@@ -555,7 +555,7 @@ const tests = {
       ["get fails", () => (IDBObjectStore.prototype.get = () => { throw new DOMException("unreadable", "UnknownError"); }),
        /cannot read game\.dat: unreadable/, true],
     ];
-    for (const [what, breakIt, atStart, written] of cases) {
+    for (const [i, [what, breakIt, atStart, written]] of cases.entries()) {
       await withBrowser(async ({ browser, url, downloads }) => {
         const page = await browser.newPage();
         await page.evaluateOnNewDocument(breakIt);
@@ -581,8 +581,9 @@ const tests = {
         equal([await caption(page, "Label4"), await caption(page, "Label5")], ["10", "kept"], `${what}: the record after the restart`);
         const bytes = await download(downloads, () => page.click("#download"));
         equal(bytes.toString(), "10,\"kept\"\r\n", `${what}: the download`);
-        // The end: Quit, with the record kept or not.
-        await page.keyboard.press("F3");
+        // The end, by Quit or by the close box, with the record kept or not.
+        if (i % 2) await page.click("#close");
+        else await page.keyboard.press("F3");
         await page.waitForSelector("#ended:not([hidden])");
         if (written) {
           equal(await shown(page, "file"), null, `${what}: no download offered at the end of a kept record`);
@@ -707,6 +708,14 @@ const tests = {
       });
       await sleep(100);
       equal((await dialog(page))?.buttons, ["OK", "Cancel"], "the name box after a composition's Enter");
+      // What a screen reader is told of the name box.
+      const nodes = [];
+      const walk = (n) => (nodes.push(n), (n.children ?? []).forEach(walk));
+      walk(await page.accessibility.snapshot());
+      const box = nodes.find((n) => n.role === "dialog");
+      equal([box?.name, box?.description], ["Quellon", "输入你的名字："], "the name box's name and description");
+      equal(nodes.filter((n) => n.role === "textbox").map((n) => [n.name, n.focused]), [["输入你的名字：", true]],
+            "the name field, named by its prompt");
       // A NUL typed is gone at once.
       await page.$eval(".dialog input", (field) => {
         field.select();
