@@ -129,6 +129,7 @@ std::vector<std::string> pageMenus() {
     const std::regex span(R"re(<span([^>]*)>([^<]*)</span>)re");
     std::vector<std::string> lines;
     int depth = 0;
+    std::string opened;  // the caption of the last menu or submenu, which names its list
     for (auto it = std::sregex_iterator(bar.begin(), bar.end(), tag); it != std::sregex_iterator(); ++it) {
         const std::smatch& m = *it;
         if (m.str(0) == "</div>") {
@@ -145,10 +146,17 @@ std::vector<std::string> pageMenus() {
         // Every entry opens one div, and a menu's or submenu's entries sit
         // in a div of their own inside it.
         std::string line(static_cast<std::size_t>(depth), ' ');
+        // A name given for a screen reader is the caption, or it shows here.
+        const std::string named = attribute(attributes, "aria-label");
         if (cls == "menu") {
+            opened = texts["title"];
             line += "menu " + attribute(attributes, "data-menu") + " " + texts["title"];
         } else if (cls == "item submenu") {
+            opened = texts[""];
             line += "submenu " + attribute(attributes, "id") + " " + texts[""];
+            if (named != opened) line += " named " + named;
+        } else if (cls == "items" && named != opened) {
+            line += "list named " + named + " under " + opened;
         } else if (cls == "item") {
             line += "command " + attribute(attributes, "data-command") + " " + attribute(attributes, "id") + " " +
                     texts[""];
