@@ -26,7 +26,9 @@ traced() { grep -q -E "$2" "$1" 2>/dev/null; }
 # number (it writes the number to fd 3), exported as DISPLAY.
 start_display() {
   local folder=$1 size=${2:-640x480}
-  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$folder/display" 2>"$folder/xvfb.log" &
+  # -noreset: a server that resets when its last client leaves refuses the
+  # next one meanwhile (a test's second xmodmap, say).
+  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$folder/display" 2>"$folder/xvfb.log" &
   pids+=($!)
   wait_for "$patience" test -s "$folder/display" || true
   [ -s "$folder/display" ] || { cat "$folder/xvfb.log" >&2; echo "FAIL: Xvfb did not start" >&2; exit 1; }
