@@ -193,9 +193,8 @@ export async function shot(page, selector, { onDevicePixels = false } = {}) {
   const png = onDevicePixels ? await page.screenshot({ encoding: "base64" })
                              : await (await page.$(selector)).screenshot({ encoding: "base64" });
   const decoded = await page.evaluate(async (data, cut) => {
-    const image = new Image();
-    image.src = `data:image/png;base64,${data}`;
-    await image.decode();
+    // From the bytes, not a data: address, which the page's policy refuses.
+    const image = await createImageBitmap(new Blob([Uint8Array.from(atob(data), (c) => c.charCodeAt(0))]));
     const c = new OffscreenCanvas(image.width, image.height);
     const g = c.getContext("2d");
     g.drawImage(image, 0, 0);
