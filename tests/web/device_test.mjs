@@ -275,6 +275,87 @@ const tests = {
     });
   },
 
+  // On a touch screen every control takes a finger: a square of 44 CSS px
+  // around its middle where every point reaches it (a menu's title reaches
+  // into the title bar above it), the menus' items, the close box, the
+  // boxes' and the file buttons, and "Start Quellon again". Without a touch
+  // screen the window keeps the desktop's sizes.
+  async targets() {
+    const reach = (page, selector) => page.evaluate((selector) => {
+      const e = document.querySelector(selector);
+      e.scrollIntoView({ block: "center", inline: "center" });
+      const r = e.getBoundingClientRect();
+      const hits = (x, y) => {
+        const at = document.elementFromPoint(x, y);
+        return at !== null && (at === e || e.contains(at));
+      };
+      let [left, top, right, bottom] = [Infinity, Infinity, -Infinity, -Infinity];
+      for (let y = Math.floor(r.top) - 48; y <= r.bottom + 48; ++y) {
+        for (let x = Math.floor(r.left) - 48; x <= r.right + 48; ++x) {
+          if (!hits(x + 0.5, y + 0.5)) continue;
+          [left, top, right, bottom] = [Math.min(left, x), Math.min(top, y), Math.max(right, x + 1), Math.max(bottom, y + 1)];
+        }
+      }
+      const [cx, cy] = [Math.floor((left + right) / 2), Math.floor((top + bottom) / 2)];
+      let missed = 0;
+      for (let y = cy - 22; y < cy + 22; ++y) for (let x = cx - 22; x < cx + 22; ++x) if (!hits(x + 0.5, y + 0.5)) ++missed;
+      return { width: right - left, height: bottom - top, missed };
+    }, selector);
+    const fingerSized = async (page, what, selector) => {
+      const r = await reach(page, selector);
+      check(r.width >= 44 && r.height >= 44 && r.missed === 0, `${what}: ${selector} reached over ${JSON.stringify(r)}`);
+    };
+    for (const device of [phones[1], phones[4], phones[3], phones[7]].map(touchScreen)) {
+      await withBrowser(async ({ browser, url }) => {
+        const page = await openGame(browser, url, "", 1, 0, device);
+        const what = device.name;
+        for (const id of ["conGame", "conHelp"]) await fingerSized(page, what, `.menu[data-menu=${id}] > .title`);
+        for (const id of ["close", "download", "choose"]) await fingerSized(page, what, `#${id}`);
+        await page.evaluate(() => (document.getElementById("confirm").hidden = false));
+        for (const id of ["replace", "keep"]) await fingerSized(page, what, `#${id}`);
+        await page.evaluate(() => (document.getElementById("confirm").hidden = true));
+        await tap(page, ".menu[data-menu=conGame] > .title");
+        for (const id of ["conNew", "mnuspeed", "conQuit"]) await fingerSized(page, what, `#${id}`);
+        await tap(page, "#mnuspeed");
+        for (const level of [1, 2, 3, 4]) await fingerSized(page, what, `#mnule${level}`);
+        await tap(page, ".menu[data-menu=conGame] > .title");
+        await tap(page, ".menu[data-menu=conHelp] > .title");
+        for (const id of ["cnoAbout", "mnuKey"]) await fingerSized(page, what, `#${id}`);
+        await tap(page, "#cnoAbout");
+        await waitFor(`${what}: the About box`, () => dialog(page));
+        await fingerSized(page, what, "#modal .dialog button");
+        await tap(page, "#modal .dialog button");
+        await waitFor(`${what}: the box closed`, async () => !(await dialog(page)));
+        await tap(page, ".menu[data-menu=conGame] > .title");
+        await tap(page, "#conQuit");
+        await waitFor(`${what}: the end`, () => page.$eval("#again", (e) => e.checkVisibility()));
+        await fingerSized(page, what, "#again");
+        equal(page.errors, [], `${what}: page errors`);
+      });
+    }
+    await withBrowser(async ({ browser, url }) => {
+      const page = await openGame(browser, url);
+      const size = (selector) => page.$eval(selector, (e) => [e.getBoundingClientRect().width, e.getBoundingClientRect().height]);
+      equal([await size("#window"), await size("#close"), (await size(".menu > .title"))[1], (await size("#menubar"))[1]],
+            [[270, 368], [20, 18], 21, 22], "the desktop's window, close box, menu titles and menu bar");
+      // High contrast: the close box keeps its ×, in the button's text colour
+      // on the button's face, as the system gives them.
+      const cdp = await page.createCDPSession();
+      await cdp.send("Emulation.setEmulatedMedia", { features: [{ name: "forced-colors", value: "active" }] });
+      await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+      const p = await shot(page, "#close");
+      const [face, ink] = await page.$eval("#close", (e) => [getComputedStyle(e).backgroundColor, getComputedStyle(e).color]);
+      const rgb = (c) => c.match(/\d+/g).slice(0, 3).map(Number).join();
+      const drawn = (x, y) => p.at(x, y).join();
+      const inked = [...Array(p.width * p.height).keys()].filter((i) => drawn(i % p.width, Math.floor(i / p.width)) === rgb(ink));
+      // Both strokes of the ×, in the middle, not just the button's border.
+      const middle = inked.filter((i) => Math.abs((i % p.width) - p.width / 2) < 5 && Math.abs(Math.floor(i / p.width) - p.height / 2) < 5);
+      check(middle.length >= 10, `the close box's × in forced colours: ${middle.length} pixels of ${ink} in its middle`);
+      equal([drawn(10, 9), drawn(3, 9)], [rgb(ink), rgb(face)], "the close box's × and face in forced colours");
+      check(rgb(ink) !== rgb(face), `forced colours tell the × from the face: ${ink} on ${face}`);
+    });
+  },
+
   // A phone turned from portrait to landscape and back, and to a shorter
   // landscape: the window scaled afresh each time, as sharp as on a screen
   // opened at that size.
