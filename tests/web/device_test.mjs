@@ -130,6 +130,36 @@ async function sharp(page, screen, what, scale = null) {
   return at;
 }
 
+// High contrast: the close box keeps its ×, in the button's text colour on
+// the button's face, as the system gives them, and on a touch screen the
+// reach around it stays clear.
+async function crossInForcedColours(page, what) {
+  const cdp = await page.createCDPSession();
+  await cdp.send("Emulation.setEmulatedMedia", { features: [{ name: "forced-colors", value: "active" }] });
+  await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+  const p = await shot(page, "#close");
+  const box = await page.$eval("#close", (e) => {
+    const style = getComputedStyle(e);
+    return { face: style.backgroundColor, ink: style.color, left: parseFloat(style.borderLeftWidth),
+             top: parseFloat(style.borderTopWidth), width: e.offsetWidth };
+  });
+  const rgb = (c) => c.match(/\d+/g).slice(0, 3).map(Number).join();
+  const n = p.width / box.width;
+  const drawn = (x, y) => p.at(Math.floor(x * n), Math.floor(y * n)).join();
+  // page.css: the × crosses at 9, 8 of the box's face, its strokes 10 long and 2 wide.
+  const [cx, cy] = [box.left + 9, box.top + 8];
+  const strokes = [-2, -1, 1, 2].flatMap((d) => [drawn(cx + d + 0.5, cy + d + 0.5), drawn(cx + d + 0.5, cy - d - 0.5)]);
+  check(rgb(box.ink) !== rgb(box.face), `${what}: forced colours tell the × from the face: ${box.ink} on ${box.face}`);
+  // Within a little of the colour: a scaled stroke's edge may be smoothed.
+  const near = (seen, colour) => seen.split(",").every((v, i) => Math.abs(v - rgb(colour).split(",")[i]) < 48);
+  check(strokes.every((c) => near(c, box.ink)), `${what}: the close box's × in forced colours: ${strokes.join(" ")}`);
+  check(near(drawn(box.left + 2.5, box.top + 8.5), box.face), `${what}: the close box's face in forced colours`);
+  if (box.left > 1) {
+    check(!near(drawn(1.5, p.height / n - 1.5), box.ink), `${what}: the close box's reach is clear in forced colours`);
+  }
+  await cdp.send("Emulation.setEmulatedMedia", { features: [] });
+}
+
 // The board's store as large as its box on the screen, and painted.
 async function settled(page) {
   await waitFor("the board refitted", () => page.evaluate(() => {
@@ -330,6 +360,9 @@ const tests = {
         await tap(page, "#conQuit");
         await waitFor(`${what}: the end`, () => page.$eval("#again", (e) => e.checkVisibility()));
         await fingerSized(page, what, "#again");
+        await page.reload();
+        await page.waitForSelector("html[data-state=ready]");
+        await crossInForcedColours(page, what);
         equal(page.errors, [], `${what}: page errors`);
       });
     }
@@ -338,21 +371,7 @@ const tests = {
       const size = (selector) => page.$eval(selector, (e) => [e.getBoundingClientRect().width, e.getBoundingClientRect().height]);
       equal([await size("#window"), await size("#close"), (await size(".menu > .title"))[1], (await size("#menubar"))[1]],
             [[270, 368], [20, 18], 21, 22], "the desktop's window, close box, menu titles and menu bar");
-      // High contrast: the close box keeps its ×, in the button's text colour
-      // on the button's face, as the system gives them.
-      const cdp = await page.createCDPSession();
-      await cdp.send("Emulation.setEmulatedMedia", { features: [{ name: "forced-colors", value: "active" }] });
-      await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
-      const p = await shot(page, "#close");
-      const [face, ink] = await page.$eval("#close", (e) => [getComputedStyle(e).backgroundColor, getComputedStyle(e).color]);
-      const rgb = (c) => c.match(/\d+/g).slice(0, 3).map(Number).join();
-      const drawn = (x, y) => p.at(x, y).join();
-      const inked = [...Array(p.width * p.height).keys()].filter((i) => drawn(i % p.width, Math.floor(i / p.width)) === rgb(ink));
-      // Both strokes of the ×, in the middle, not just the button's border.
-      const middle = inked.filter((i) => Math.abs((i % p.width) - p.width / 2) < 5 && Math.abs(Math.floor(i / p.width) - p.height / 2) < 5);
-      check(middle.length >= 10, `the close box's × in forced colours: ${middle.length} pixels of ${ink} in its middle`);
-      equal([drawn(10, 9), drawn(3, 9)], [rgb(ink), rgb(face)], "the close box's × and face in forced colours");
-      check(rgb(ink) !== rgb(face), `forced colours tell the × from the face: ${ink} on ${face}`);
+      await crossInForcedColours(page, "the desktop");
     });
   },
 
