@@ -229,8 +229,9 @@ let across = 1, down = 1, line = 1;
 function fitCanvas() {
   const ratio = window.devicePixelRatio || 1;
   canvas.style.transform = "";
-  const box = canvas.getBoundingClientRect();
-  // Hidden until the window shows: as it will be laid out.
+  // Hidden until the window shows: as it will be laid out, without a layout
+  // on the way to the first window.
+  const box = $("window").hidden ? { width: 0 } : canvas.getBoundingClientRect();
   const [left, top, width, height] = box.width
     ? [box.left * ratio, box.top * ratio, box.width * ratio, box.height * ratio]
     : [0, 0, kClientWidth * ratio * (window.quellonScale ?? 1), kClientHeight * ratio * (window.quellonScale ?? 1)];
