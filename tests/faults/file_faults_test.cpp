@@ -527,31 +527,46 @@ TEST_F(FileFaults, ARewrittenFileReadsBackAndStaysAsItIs) {
     }
 }
 
-// No character converter to be had (no file descriptor left, say): a legacy
-// file cannot be decoded, which says nothing about it. The game starts as
-// without a file, and its save keeps the file instead of writing the name
-// back as U+FFFD, and says why.
-TEST_F(FileFaults, ALegacyFileIsKeptWhenNoConverterCanBeHad) {
-    const fs::path dir = root_ / "game";
-    fs::create_directory(dir);
-    const std::string legacy = "10,\"\xD5\xC5\xC8\xFD\"\r\n";
-    put(dir / "game.dat", legacy);
-    // The sanitizers' runtime wants to be first among the preloaded libraries.
-    const char* options = std::getenv("ASAN_OPTIONS");
-    const std::string oldOptions = options != nullptr ? options : "";
-    ::setenv("ASAN_OPTIONS", (oldOptions + ":verify_asan_link_order=0").c_str(), 1);
-    ::setenv("LD_PRELOAD", QUELLON_NO_CONVERTER, 1);
-    const qt::SimResult run = qt::runSim(dir, script_, scratch_);
-    ::unsetenv("LD_PRELOAD");
-    if (options != nullptr) {
-        ::setenv("ASAN_OPTIONS", oldOptions.c_str(), 1);
-    } else {
-        ::unsetenv("ASAN_OPTIONS");
+// Faults of the system, preloaded into quellon-sim: the save fails, says
+// why, keeps the old file and leaves no temporary file behind. No
+// character converter to be had (no file descriptor left, say) means a
+// legacy file cannot be decoded, which says nothing about it: the game starts
+// as without a file, and its save keeps the file instead of writing the name
+// back as U+FFFD. A new file whose fsync fails is not known to be on the
+// disk, so it must not replace the old one.
+TEST_F(FileFaults, ASystemFaultKeepsTheOldFile) {
+    const struct {
+        const char* what;
+        const char* preload;
+        std::string old;
+        const char* why;
+    } cases[] = {
+        {"no converter", QUELLON_NO_CONVERTER, "10,\"\xD5\xC5\xC8\xFD\"\r\n",
+         "cannot open the GB18030 converter: Too many open files"},
+        {"fsync fails", QUELLON_FAILING_FSYNC, "5,\"old\"\r\n", "Input/output error"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path dir = root_ / "game";
+        fs::remove_all(dir);
+        fs::create_directory(dir);
+        put(dir / "game.dat", c.old);
+        // The sanitizers' runtime wants to be first among the preloaded libraries.
+        const char* options = std::getenv("ASAN_OPTIONS");
+        const std::string oldOptions = options != nullptr ? options : "";
+        ::setenv("ASAN_OPTIONS", (oldOptions + ":verify_asan_link_order=0").c_str(), 1);
+        ::setenv("LD_PRELOAD", c.preload, 1);
+        const qt::SimResult run = qt::runSim(dir, script_, scratch_);
+        ::unsetenv("LD_PRELOAD");
+        if (options != nullptr) {
+            ::setenv("ASAN_OPTIONS", oldOptions.c_str(), 1);
+        } else {
+            ::unsetenv("ASAN_OPTIONS");
+        }
+        ASSERT_EQ(run.status, 0) << run.err;
+        expectFailedSave(run, c.why);
+        EXPECT_TRUE(snapshot(dir) == (Snapshot{{"game.dat", "file " + c.old}})) << "the old file alone, as it was";
     }
-    ASSERT_EQ(run.status, 0) << run.err;
-    expectFailedSave(run, "cannot open the GB18030 converter: Too many open files");
-    EXPECT_EQ(qt::readFile(dir / "game.dat"), legacy);
-    EXPECT_TRUE(snapshot(dir) == (Snapshot{{"game.dat", "file " + legacy}}));
 }
 
 // Whatever the player types as the record's name, the game saves one line
