@@ -31,6 +31,7 @@
 #include "game/form.h"
 #include "game/seed.h"
 #include "game/trace_lines.h"
+#include "highscore/format.h"
 #include "qt/board_view.h"
 #include "qt/boxes.h"
 #include "qt/caption_frame.h"
@@ -367,7 +368,7 @@ void MainWindow::showState() {
     const GameState& s = engine_.state();
     setText(score_, s.score);
     setText(best_, s.best);
-    setText(holder_, s.holder);
+    setText(holder_, std::string(highscore::shownName(s.holder)));
     board_->refresh();
 }
 

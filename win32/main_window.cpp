@@ -8,12 +8,14 @@
 #include <initializer_list>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "game/answering.h"
 #include "game/form.h"
 #include "game/trace_lines.h"
+#include "highscore/format.h"
 #include "win32/resource.h"
 #include "win32/text.h"
 #include "win32/trace.h"
@@ -417,7 +419,7 @@ void MainWindow::paint(HDC dc) const {
     const HGDIOBJ oldFont = SelectObject(dc, labelFont_);
     constexpr UINT kCentred = DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX;  // a name is never markup
     // A frame in the group box look: an etched line, its caption breaking it.
-    const auto frame = [&](const form::Frame& f, const std::string& text, HFONT textFont) {
+    const auto frame = [&](const form::Frame& f, std::string_view text, HFONT textFont) {
         RECT outer = box(f.where);
         const std::wstring caption = wide(f.caption);
         TEXTMETRICW metrics{};
@@ -440,7 +442,7 @@ void MainWindow::paint(HDC dc) const {
         SelectObject(dc, labelFont_);
     };
     frame(form::kBestFrame, s.best, labelFont_);
-    frame(form::kHolderFrame, s.holder, nameFont_);
+    frame(form::kHolderFrame, highscore::shownName(s.holder), nameFont_);
 
     RECT score = box(form::kScore);
     FrameRect(dc, &score, black);
