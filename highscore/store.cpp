@@ -241,19 +241,37 @@ const LegacyDecoder& systemDecoder() {
 
 HighScore parse(std::string_view bytes) { return parse(bytes, systemDecoder()); }
 
-HighScore read(const std::filesystem::path& file) { return read(file, systemDecoder()); }
+HighScore read(const std::filesystem::path& file, std::string* problem) { return read(file, systemDecoder(), problem); }
 
-HighScore read(const std::filesystem::path& file, const LegacyDecoder& legacy) {
+HighScore read(const std::filesystem::path& file, const LegacyDecoder& legacy, std::string* problem) {
     HighScore record;
+    std::string why;
     try {
         const FileBytes contents = readRegularFile(file);
-        if (contents.error == 0) record = parseFile(contents.read.start(), legacy);
+        switch (contents.error) {
+            case 0: record = parseFile(contents.read.start(), legacy); break;
+            // What the load step reads as no file without a word.
+            case ENOENT:
+            case ENOTDIR:
+            case ELOOP:
+            case EACCES:
+            case EPERM:
+            case kNotRegular: break;
+            case EAGAIN: why = "it changed while it was read"; break;
+            default: why = std::generic_category().message(contents.error); break;
+        }
+    } catch (const DecoderUnavailable& e) {
+        why = e.what();
+        record = {};
     } catch (...) {
-        // Out of memory for the name, or no converter for a legacy file: the
-        // game starts as if there were no file, and its save, which reads the
-        // file again, replaces it only with a higher score.
+        // Out of memory for the name: the game starts as if there were no
+        // file, and its save, which reads the file again, replaces it only
+        // with a higher score.
+        why = "out of memory";
         record = {};
     }
+    if (problem != nullptr)
+        *problem = why.empty() ? std::string() : oneLine("cannot read " + file.string() + ": " + why);
     remember(file.native(), record);
     return record;
 }

@@ -271,18 +271,38 @@ std::string windows::shown(const std::wstring& wide) {
 
 HighScore parse(std::string_view bytes) { return parse(bytes, systemDecoder()); }
 
-HighScore windows::read(const std::wstring& file) { return read(file, systemDecoder()); }
+HighScore windows::read(const std::wstring& file, std::string* problem) { return read(file, systemDecoder(), problem); }
 
-HighScore windows::read(const std::wstring& file, const LegacyDecoder& legacy) {
+HighScore windows::read(const std::wstring& file, const LegacyDecoder& legacy, std::string* problem) {
     HighScore record;
+    std::string why;
     try {
+        // Another program that holds the file a while is waited for, as a save waits.
         const FileBytes contents = readFile(file);
-        if (contents.error == 0) record = parseFile(contents.read.start(), legacy);
-    } catch (...) {
-        // Out of memory for the name, or no converter for a legacy file: the
-        // game starts as if there were no file, and its save, which reads the
-        // file again, replaces it only with a higher score.
+        switch (contents.error) {
+            case 0: record = parseFile(contents.read.start(), legacy); break;
+            // What the load step reads as no file without a word.
+            case ERROR_FILE_NOT_FOUND:
+            case ERROR_PATH_NOT_FOUND:
+            case ERROR_ACCESS_DENIED:
+            case kNotRegular: break;
+            case kChanged: why = "it changed while it was read"; break;
+            default: why = reasonFor(contents.error); break;
+        }
+    } catch (const DecoderUnavailable& e) {
+        why = e.what();
         record = {};
+    } catch (...) {
+        // Out of memory for the name: the game starts as if there were no
+        // file, and its save, which reads the file again, replaces it only
+        // with a higher score.
+        why = "out of memory";
+        record = {};
+    }
+    if (problem != nullptr && !why.empty()) {
+        try {
+            *problem = oneLine("cannot read " + shown(file) + ": " + why);
+        } catch (...) {}
     }
     try {
         remember(shown(file), record);

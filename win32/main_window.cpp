@@ -131,7 +131,7 @@ bool fontInstalled(const wchar_t* face) {
 }  // namespace
 
 MainWindow::MainWindow(HINSTANCE instance, const std::wstring& folder)
-    : instance_(instance), platform_(folder), gameDat_{folder}, engine_(platform_) {
+    : instance_(instance), platform_(folder), gameDat_(gamefile::windows::GameDat{folder}), engine_(platform_) {
     // A high-resolution timer where Windows has one (10, 1803 on); else the
     // classic one, with the system's timer resolution raised to 1 ms.
     waitable_ = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, TIMER_ALL_ACCESS);
@@ -341,7 +341,7 @@ void MainWindow::typed(wchar_t unit) {
 // the messages before it are done. An event that came while a box was asked
 // found it dropped by the engine and shows nothing.
 void MainWindow::look(bool boxWasAsked) {
-    answerGameDat(engine_, gameDat_);
+    gameDat_.answer(engine_);
     if (engine_.boxOpen() && !boxWasAsked) PostMessageW(hwnd_, kShowBox, 0, 0);
     sync();
 }
@@ -360,6 +360,7 @@ void MainWindow::showBox() {
 }
 
 void MainWindow::sessionEnds() {
+    sessionEnding_ = true;
     std::optional<std::string> typed = nameTypedSoFar();
     closeNameBox();
     engine_.sessionEnds(std::move(typed));
@@ -369,7 +370,16 @@ void MainWindow::sessionEnds() {
 void MainWindow::sync() {
     if (engine_.ended()) {
         clock_.mirror(engine_.state(), false, now());
-        if (hwnd_ != nullptr) DestroyWindow(hwnd_);
+        if (hwnd_ != nullptr && !ending_) {
+            ending_ = true;
+            // A record still unwritten is tried once more, and told of once,
+            // before the window goes; at the session's end no box may hold
+            // the program.
+            if (const std::string notice = gameDat_.end(); !notice.empty() && !sessionEnding_) {
+                MessageBoxW(hwnd_, wide(notice).c_str(), wide(form::kTitle).c_str(), MB_OK | MB_ICONWARNING);
+            }
+            DestroyWindow(hwnd_);
+        }
         return;
     }
     clock_.mirror(engine_.state(), !engine_.boxOpen(), now());
