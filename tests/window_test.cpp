@@ -668,7 +668,8 @@ private slots:
     void aRecordStillUnwrittenAtTheEndIsToldOnce() {
         for (const bool stillHeld : {true, false}) {
             window.reset();
-            std::filesystem::remove_all(dir() / "game.dat");
+            std::error_code ec;
+            std::filesystem::remove_all(dir() / "game.dat", ec);
             std::filesystem::create_directories(dir() / "game.dat" / "held");  // every save fails
             open();
             choose("conNew");
@@ -693,18 +694,24 @@ private slots:
                     return lose != nullptr && lose->isVisible();
                 },
                 kPatience));
-            if (!stillHeld) std::filesystem::remove_all(dir() / "game.dat");
+            if (!stillHeld) std::filesystem::remove_all(dir() / "game.dat", ec);
+            // The end's box, answered as soon as it shows; any other box of
+            // the end would be counted too.
             QStringList told;
-            std::function<void(QWidget*)> answer = [&](QWidget* box) {
-                told << qobject_cast<QMessageBox*>(box)->text();
-                click(box, QMessageBox::Ok);
-                whenBoxOpens(answer);  // a second box would be caught too
-            };
-            whenBoxOpens(answer);
+            QTimer watch;
+            watch.setInterval(5);
+            QObject::connect(&watch, &QTimer::timeout, [&] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                if (box == nullptr || !box->isVisible() || box == lose) return;
+                told << box->text();
+                box->button(QMessageBox::Ok)->click();
+            });
+            watch.start();
             QSignalSpy ended(window.get(), &MainWindow::programEnded);
             click(lose, QMessageBox::No);
             QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, kPatience);
             QTest::qWait(50);
+            watch.stop();
             if (stillHeld) {
                 QCOMPARE(told.size(), 1);
                 QVERIFY2(told[0].contains(QStringLiteral("10")) && told[0].contains(QStringLiteral("\"ed\"")) &&
@@ -717,7 +724,8 @@ private slots:
                 QCOMPARE(QString::fromStdString(bytes), QStringLiteral("10,\"ed\"\r\n"));
             }
         }
-        std::filesystem::remove_all(dir() / "game.dat");
+        std::error_code ec;
+        std::filesystem::remove_all(dir() / "game.dat", ec);
     }
 
     void quitAndTheCloseBoxEndTheProgramWithoutWriting() {
