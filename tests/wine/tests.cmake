@@ -66,7 +66,7 @@ if(QUELLON_LINUX_SIM)
 else()
   set(record_sim ${CMAKE_CURRENT_BINARY_DIR}/quellon-sim)
 endif()
-set(window_checks look play hold quit record logout readonly dpi)
+set(window_checks look play hold quit record unwritten logout readonly dpi)
 # The installer: installed, played to a record, upgraded to a newer version
 # (one more in the third number, which Windows Installer compares) and
 # removed.
