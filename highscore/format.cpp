@@ -163,7 +163,7 @@ HighScore fieldsOfBeginning(std::string_view text) {
     FieldReader reader(text);
     HighScore record;
     const auto first = reader.next();
-    if (!first || !reader.ended()) return {};
+    if (!first) return {};
     record.score = scoreOf(*first);
     // The file goes on after the beginning, and so may its name.
     const auto second = reader.next();

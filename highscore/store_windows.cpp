@@ -109,7 +109,7 @@ DWORD whileBusy(Attempt attempt, Busy busy) {
         std::this_thread::sleep_for(pause);
         // Short waits: a file that others open again and again is free only
         // between their opens.
-        pause = std::min(pause * 2, std::chrono::milliseconds(5));
+        pause = std::min(pause * 2, std::chrono::milliseconds(1));
     }
 }
 
