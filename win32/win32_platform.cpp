@@ -1,7 +1,5 @@
 #include "win32/win32_platform.h"
 
-#include <mmsystem.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +7,8 @@
 #include "game/seed.h"
 #include "win32/resource.h"
 #include "win32/text.h"
+#include "win32/trace.h"
+#include "win32/winmm.h"
 
 namespace quellon::win32 {
 namespace {
@@ -52,6 +52,12 @@ INT_PTR CALLBACK nameDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
                 return TRUE;
             }
             break;
+        case WM_CLOSE:
+            // Closed by anything but its own Cancel (or Escape), which would
+            // come as IDCANCEL: the name typed so far, as the session's end takes it.
+            state->typed = editText(dialog);
+            EndDialog(dialog, IDOK);
+            return TRUE;
     }
     return FALSE;
 }
@@ -63,7 +69,8 @@ Win32Platform::Win32Platform(std::wstring folder) : folder_(std::move(folder)), 
 // A new sound cuts off the one playing; a missing file plays nothing.
 void Win32Platform::playSound(std::string_view fileName) {
     const std::wstring file = folder_ + (folder_.ends_with(L'\\') ? L"" : L"\\") + wide(fileName);
-    PlaySoundW(file.c_str(), nullptr, SND_FILENAME | SND_ASYNC | SND_NODEFAULT);
+    const bool played = playSoundFile(file.c_str());
+    if (trace::enabled()) trace::event((played ? "sound " : "silent ") + std::string(fileName));
 }
 
 double Win32Platform::randomFraction() { return fractionFrom(generator_()); }
