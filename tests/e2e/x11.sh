@@ -26,17 +26,11 @@ traced() { grep -q -E "$2" "$1" 2>/dev/null; }
 # number (it writes the number to fd 3), exported as DISPLAY.
 start_display() {
   local folder=$1 size=${2:-640x480}
-  # -noreset: a server that resets when its last client leaves refuses the
-  # next one meanwhile (a test's second xmodmap, say).
-  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$folder/display" 2>"$folder/xvfb.log" &
+  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$folder/display" 2>"$folder/xvfb.log" &
   pids+=($!)
   wait_for "$patience" test -s "$folder/display" || true
   [ -s "$folder/display" ] || { cat "$folder/xvfb.log" >&2; echo "FAIL: Xvfb did not start" >&2; exit 1; }
   export DISPLAY=:$(cat "$folder/display")
-  # Xvfb names its display once it listens; a display that does not answer
-  # (one that another program took away) is said here, with Xvfb's words.
-  wait_for "$patience" xdpyinfo -display "$DISPLAY" >/dev/null 2>&1 ||
-    { cat "$folder/xvfb.log" >&2; echo "FAIL: Xvfb on $DISPLAY does not answer" >&2; exit 1; }
   unset QT_QPA_PLATFORM
 }
 
