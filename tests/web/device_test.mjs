@@ -300,8 +300,10 @@ const tests = {
         for (const id of ["conNew", "mnuspeed", "conQuit"]) await fingerSized(page, what, `#${id}`);
         await tap(page, "#mnuspeed");
         for (const level of [1, 2, 3, 4]) await fingerSized(page, what, `#mnule${level}`);
-        await tap(page, ".menu[data-menu=conGame] > .title");
+        // Straight from the open Game menu to Help, as a finger goes.
         await tap(page, ".menu[data-menu=conHelp] > .title");
+        check(!(await page.$eval(".menu[data-menu=conGame]", (e) => e.classList.contains("open"))),
+              `${what}: the Game menu closed by a tap on Help`);
         for (const id of ["cnoAbout", "mnuKey"]) await fingerSized(page, what, `#${id}`);
         await tap(page, "#cnoAbout");
         await waitFor(`${what}: the About box`, () => dialog(page));

@@ -763,7 +763,11 @@ for (const title of titles) {
     closeMenus();
     if (!open) setOpen(menu, true);
   });
-  menu.addEventListener("pointerenter", () => {
+  // Only a mouse slides from one open menu to the next: a finger's tap on
+  // another title enters it too, just before the tap, which would open it
+  // only for the tap to close it again.
+  menu.addEventListener("pointerenter", (e) => {
+    if (e.pointerType !== "mouse") return;
     if (document.querySelector(".menu.open") && !menu.classList.contains("open")) {
       const keyboard = menuBar.contains(document.activeElement);
       closeMenus();
