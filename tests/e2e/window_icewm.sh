@@ -13,10 +13,7 @@ for tool in icewm xprop xev xwininfo; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
 # icewm with no configuration of the user's.
-HOME=$work icewm --replace >"$work/icewm.log" 2>&1 &
-pids+=($!)
-managed() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
-wait_for "$patience" managed || fail "icewm did not start: $(cat "$work/icewm.log")"
+start_manager icewm env HOME="$work" icewm --replace
 
 allowed() { xprop -id "$window" _NET_WM_ALLOWED_ACTIONS 2>/dev/null | grep -q '_NET_WM_ACTION_CLOSE'; }
 check_actions() {
