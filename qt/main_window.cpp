@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QScreen>
 #include <QShowEvent>
 #include <QWindow>
@@ -32,6 +33,7 @@
 #include "game/form.h"
 #include "game/seed.h"
 #include "game/trace_lines.h"
+#include "highscore/format.h"
 #include "qt/board_view.h"
 #include "qt/boxes.h"
 #include "qt/caption_frame.h"
@@ -153,7 +155,7 @@ private:
 };
 
 MainWindow::MainWindow(const std::filesystem::path& folder, Sounds& sounds, QWidget* parent)
-    : QMainWindow(parent), sounds_(sounds), generator_(seed()), gameDat_{folder}, engine_(*this) {
+    : QMainWindow(parent), sounds_(sounds), generator_(seed()), gameDat_(gamefile::GameDat{folder}), engine_(*this) {
     setWindowTitle(fromUtf8(form::kTitle));
     setWindowIcon(QIcon(QPixmap(quellon_xpm)));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -329,6 +331,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 void MainWindow::sessionEnds() {
+    sessionEnding_ = true;
     std::optional<std::string> typed;
     if (const auto* nameBox = qobject_cast<QInputDialog*>(box_.data())) typed = nameBox->textValue().toStdString();
     engine_.sessionEnds(std::move(typed));
@@ -342,7 +345,7 @@ void MainWindow::sessionEnds() {
 }
 
 void MainWindow::ask() {
-    answerGameDat(engine_, gameDat_);
+    gameDat_.answer(engine_);
     // A box that has closed is gone, though it is deleted only later.
     if ((box_ != nullptr && box_->isVisible()) || !engine_.boxOpen()) return;
     const Question& q = engine_.question();
@@ -360,6 +363,12 @@ void MainWindow::sync() {
     showState();
     if (engine_.ended() && !endSignalled_) {
         endSignalled_ = true;
+        // A record still unwritten is tried once more, and told of once, before
+        // the window goes; at the session's end no box may hold the program.
+        if (const std::string notice = gameDat_.end(); !notice.empty() && !sessionEnding_) {
+            QMessageBox::warning(this, fromUtf8(form::kTitle),
+                                 fromUtf8(notice).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        }
         hide();
         emit programEnded();
     }
@@ -379,7 +388,7 @@ void MainWindow::showState() {
     const GameState& s = engine_.state();
     setText(score_, s.score);
     setText(best_, s.best);
-    setText(holder_, s.holder);
+    setText(holder_, std::string(highscore::shownName(s.holder)));
     board_->refresh();
 }
 

@@ -13,6 +13,7 @@
 #include <random>
 #include <string_view>
 
+#include "game/answering.h"
 #include "game/clock.h"
 #include "game/engine.h"
 #include "highscore/places.h"
@@ -83,7 +84,7 @@ private:
     Sounds& sounds_;
     bool soundsLoaded_ = false;
     std::mt19937_64 generator_;
-    gamefile::GameDat gameDat_;
+    FileAnswers<gamefile::GameDat> gameDat_;
     Engine engine_;
     QPointer<QDialog> box_;  // on the screen for the engine's question
     BoardView* board_ = nullptr;
@@ -93,6 +94,7 @@ private:
     DropClock clock_;
     QTimer wake_;  // set to the clock's next tick
     bool endSignalled_ = false;
+    bool sessionEnding_ = false;  // no box then: the program must end
     bool framed_ = false;
     std::unique_ptr<WindowWatch> watch_;
     bool destroyed_ = false;  // the window itself is gone: end as the close box

@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "game/cascade.h"
 #include "game/form.h"
 #include "game/trace_lines.h"
+#include "highscore/format.h"
 #include "win32/resource.h"
 #include "win32/text.h"
 #include "win32/trace.h"
@@ -130,7 +132,7 @@ bool fontInstalled(const wchar_t* face) {
 }  // namespace
 
 MainWindow::MainWindow(HINSTANCE instance, const std::wstring& folder)
-    : instance_(instance), platform_(folder), gameDat_{folder}, engine_(platform_) {
+    : instance_(instance), platform_(folder), gameDat_(gamefile::windows::GameDat{folder}), engine_(platform_) {
     // A high-resolution timer where Windows has one (10, 1803 on); else the
     // classic one, with the system's timer resolution raised to 1 ms.
     waitable_ = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, TIMER_ALL_ACCESS);
@@ -345,7 +347,7 @@ void MainWindow::typed(wchar_t unit) {
 // the messages before it are done. An event that came while a box was asked
 // found it dropped by the engine and shows nothing.
 void MainWindow::look(bool boxWasAsked) {
-    answerGameDat(engine_, gameDat_);
+    gameDat_.answer(engine_);
     if (engine_.boxOpen() && !boxWasAsked) PostMessageW(hwnd_, kShowBox, 0, 0);
     sync();
 }
@@ -364,6 +366,7 @@ void MainWindow::showBox() {
 }
 
 void MainWindow::sessionEnds() {
+    sessionEnding_ = true;
     std::optional<std::string> typed = nameTypedSoFar();
     closeNameBox();
     engine_.sessionEnds(std::move(typed));
@@ -373,7 +376,16 @@ void MainWindow::sessionEnds() {
 void MainWindow::sync() {
     if (engine_.ended()) {
         clock_.mirror(engine_.state(), false, now());
-        if (hwnd_ != nullptr) DestroyWindow(hwnd_);
+        if (hwnd_ != nullptr && !ending_) {
+            ending_ = true;
+            // A record still unwritten is tried once more, and told of once,
+            // before the window goes; at the session's end no box may hold
+            // the program.
+            if (const std::string notice = gameDat_.end(); !notice.empty() && !sessionEnding_) {
+                MessageBoxW(hwnd_, wide(notice).c_str(), wide(form::kTitle).c_str(), MB_OK | MB_ICONWARNING);
+            }
+            DestroyWindow(hwnd_);
+        }
         return;
     }
     clock_.mirror(engine_.state(), !engine_.boxOpen(), now());
@@ -423,7 +435,7 @@ void MainWindow::paint(HDC dc) const {
     const HGDIOBJ oldFont = SelectObject(dc, labelFont_);
     constexpr UINT kCentred = DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX;  // a name is never markup
     // A frame in the group box look: an etched line, its caption breaking it.
-    const auto frame = [&](const form::Frame& f, const std::string& text, HFONT textFont) {
+    const auto frame = [&](const form::Frame& f, std::string_view text, HFONT textFont) {
         RECT outer = box(f.where);
         const std::wstring caption = wide(f.caption);
         TEXTMETRICW metrics{};
@@ -446,7 +458,7 @@ void MainWindow::paint(HDC dc) const {
         SelectObject(dc, labelFont_);
     };
     frame(form::kBestFrame, s.best, labelFont_);
-    frame(form::kHolderFrame, s.holder, nameFont_);
+    frame(form::kHolderFrame, highscore::shownName(s.holder), nameFont_);
 
     RECT score = box(form::kScore);
     FrameRect(dc, &score, black);

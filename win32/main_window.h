@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "game/answering.h"
 #include "game/clock.h"
 #include "game/engine.h"
 #include "highscore/store_windows.h"
@@ -54,7 +55,7 @@ private:
 
     HINSTANCE instance_;
     Win32Platform platform_;
-    gamefile::windows::GameDat gameDat_;
+    FileAnswers<gamefile::windows::GameDat> gameDat_;
     Engine engine_;
     HWND hwnd_ = nullptr;
     HACCEL accelerators_ = nullptr;
@@ -67,7 +68,9 @@ private:
     HFONT nameFont_ = nullptr;   // Label5
     HFONT scoreFont_ = nullptr;  // Label2
     HANDLE embeddedFont_ = nullptr;
-    wchar_t pendingHigh_ = 0;  // the first half of a surrogate pair
+    bool ending_ = false;         // the window is on its way out
+    bool sessionEnding_ = false;  // no box then: the program must end
+    wchar_t pendingHigh_ = 0;     // the first half of a surrogate pair
     bool painted_ = false;
     std::string tickTrace_;  // the trace line of a tick whose step waits for a box
 };
