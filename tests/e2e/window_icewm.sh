@@ -41,8 +41,17 @@ before=$(geometry)
 # What happens to the window on its way, as the X server tells it.
 xprop -id "$window" -spy _NET_WM_STATE >"$work/states.log" 2>&1 &
 pids+=($!)
-xev -id "$window" -event structure >"$work/configures.log" 2>&1 &
+xev -id "$window" -event structure -event property >"$work/configures.log" 2>&1 &
 pids+=($!)
+# The window undoes full screen at once: a watcher not yet listening when it
+# comes would miss it. xprop prints the state as it starts; xev is known to
+# listen once it has seen a property of our own change.
+wait_for "$patience" test -s "$work/states.log" || fail "xprop did not start watching the window"
+listening() {
+  xprop -id "$window" -f _QUELLON_TEST 8s -set _QUELLON_TEST "$SECONDS"
+  seen "$work/configures.log" '_QUELLON_TEST'
+}
+wait_for "$patience" listening || fail "xev did not start watching the window"
 wait_for "$patience" timeout 5 xdotool windowactivate --sync "$window" 2>/dev/null ||
   fail "icewm does not make the window active"
 xdotool key alt+F11
