@@ -1,0 +1,43 @@
+#include "driver/trace.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+namespace quellon::trace {
+namespace {
+
+std::FILE* open() {
+#ifdef _WIN32
+    const wchar_t* name = _wgetenv(L"QUELLON_TRACE");
+    if (name == nullptr || *name == L'\0') return nullptr;
+    return _wfopen(name, L"ab");  // binary: lines end in LF, as on Linux
+#else
+    const char* name = std::getenv("QUELLON_TRACE");
+    if (name == nullptr || *name == '\0') return nullptr;
+    std::FILE* file = std::fopen(name, "a");
+    if (file == nullptr) std::fprintf(stderr, "quellon: cannot open the trace file %s\n", name);
+    return file;
+#endif
+}
+
+std::FILE* file() {
+    static std::FILE* const f = open();
+    return f;
+}
+
+}  // namespace
+
+bool enabled() { return file() != nullptr; }
+
+void event(std::string_view what) {
+    std::FILE* f = file();
+    if (f == nullptr) return;
+    const auto ns =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    std::fprintf(f, "%lld %.*s\n", static_cast<long long>(ns), static_cast<int>(what.size()), what.data());
+    std::fflush(f);  // the reader watches the file while the game runs
+}
+
+}  // namespace quellon::trace
