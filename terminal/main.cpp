@@ -1,0 +1,73 @@
+// quellon-terminal: the game in a terminal, for a server over SSH, a text
+// console or a machine without a desktop.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+
+#include "terminal/terminal.h"
+
+namespace {
+
+// The signals are handled in the loop, where the game can end safely.
+int caught[2] = {-1, -1};
+
+void signalled(int number) {
+    const unsigned char c = static_cast<unsigned char>(number);
+    [[maybe_unused]] const ssize_t n = write(caught[1], &c, 1);
+}
+
+SCREEN* shown = nullptr;
+
+// Whatever way the program ends, the terminal is left as it was found.
+void restore() {
+    if (shown != nullptr && !isendwin()) endwin();
+}
+
+}  // namespace
+
+int main() {
+    if (isatty(0) == 0 || isatty(1) == 0) {
+        std::fputs("quellon-terminal: standard input and output must be a terminal\n", stderr);
+        return 1;
+    }
+    std::setlocale(LC_ALL, "");
+    // Under a file size limit a write then fails, which the save reports.
+    std::signal(SIGXFSZ, SIG_IGN);
+    if (pipe2(caught, O_CLOEXEC | O_NONBLOCK) != 0) return 1;
+    struct sigaction action = {};
+    action.sa_handler = signalled;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    // Before curses starts, so that it leaves SIGWINCH to the loop.
+    for (const int number : {SIGTERM, SIGHUP, SIGINT, SIGWINCH}) sigaction(number, &action, nullptr);
+
+    shown = newterm(nullptr, stdout, stdin);
+    if (shown == nullptr) {
+        std::fprintf(stderr, "quellon-terminal: the terminal \"%s\" is unknown\n", std::getenv("TERM"));
+        return 1;
+    }
+    std::atexit(restore);
+    cbreak();
+    noecho();
+    nonl();
+    keypad(stdscr, TRUE);
+    nodelay(stdscr, TRUE);
+    set_escdelay(25);
+    int status = 0;
+    try {
+        // game.dat lies where the desktop window keeps it, by the program.
+        quellon::Terminal(std::filesystem::read_symlink("/proc/self/exe").parent_path(), caught[0]).run();
+    } catch (const std::exception& e) {
+        restore();
+        std::fprintf(stderr, "quellon-terminal: %s\n", e.what());
+        status = 1;
+    }
+    restore();
+    return status;
+}
