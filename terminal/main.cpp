@@ -1,6 +1,7 @@
 // quellon-terminal: the game in a terminal, for a server over SSH, a text
 // console or a machine without a desktop.
 #include <fcntl.h>
+#include <langinfo.h>
 #include <unistd.h>
 
 #include <clocale>
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <string_view>
 
 #include "terminal/terminal.h"
 
@@ -36,7 +38,10 @@ int main() {
         std::fputs("quellon-terminal: standard input and output must be a terminal\n", stderr);
         return 1;
     }
+    // Names and captions are UTF-8, and so are game.dat's names: a terminal
+    // in another locale still gets them right, as far as it can show them.
     std::setlocale(LC_ALL, "");
+    if (std::string_view(nl_langinfo(CODESET)) != "UTF-8") std::setlocale(LC_CTYPE, "C.UTF-8");
     // Under a file size limit a write then fails, which the save reports.
     std::signal(SIGXFSZ, SIG_IGN);
     if (pipe2(caught, O_CLOEXEC | O_NONBLOCK) != 0) return 1;

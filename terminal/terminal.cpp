@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cwchar>
 #include <cwctype>
 #include <span>
@@ -24,36 +25,22 @@ constexpr int kHeight = 24;
 constexpr int kPanel = 25;                   // the column where the preview, frames and score start
 constexpr std::size_t kNameLimit = 1 << 20;  // bytes of UTF-8
 
-// The engine's texts are UTF-8; curses takes wide characters.
+// The engine's texts are UTF-8, as the program's locale (main.cpp); curses takes wide characters.
 std::wstring wide(std::string_view text) {
-    std::wstring out;
-    for (std::size_t i = 0; i < text.size();) {
-        const auto b = static_cast<unsigned char>(text[i]);
-        const int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
-        char32_t c = extra == 0 ? b : b & (0x3F >> extra);
-        for (int k = 1; k <= extra && i + k < text.size(); ++k) c = c << 6 | (text[i + k] & 0x3F);
-        out += static_cast<wchar_t>(c);
-        i += 1 + extra;
-    }
+    std::wstring out(text.size(), L'\0');
+    const std::size_t n = std::mbstowcs(out.data(), std::string(text).c_str(), out.size());
+    out.resize(n == static_cast<std::size_t>(-1) ? 0 : n);
     return out;
 }
 
-std::string utf8(const std::u32string& text) {
-    std::string out;
-    for (const char32_t c : text) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else {
-            const int extra = c < 0x800 ? 1 : c < 0x10000 ? 2 : 3;
-            constexpr unsigned char kLead[] = {0, 0xC0, 0xE0, 0xF0};
-            out += static_cast<char>(kLead[extra] | (c >> (6 * extra)));
-            for (int k = extra - 1; k >= 0; --k) out += static_cast<char>(0x80 | ((c >> (6 * k)) & 0x3F));
-        }
-    }
+std::string utf8(const std::wstring& text) {
+    std::string out(text.size() * 4, '\0');
+    const std::size_t n = std::wcstombs(out.data(), text.c_str(), out.size());
+    out.resize(n == static_cast<std::size_t>(-1) ? 0 : n);
     return out;
 }
 
-std::size_t utf8Length(char32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
+std::size_t utf8Length(wint_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
 
 int columns(std::wstring_view text) {
     int n = 0;
@@ -83,14 +70,9 @@ void centred(int y, int x, int width, std::wstring_view text) {
 
 // A frame's border, its caption set into the top line.
 void frame(int top, int left, int height, int width, std::string_view caption = {}) {
-    mvaddch(top, left, ACS_ULCORNER);
-    mvhline(top, left + 1, ACS_HLINE, width - 2);
-    mvaddch(top, left + width - 1, ACS_URCORNER);
-    mvvline(top + 1, left, ACS_VLINE, height - 2);
-    mvvline(top + 1, left + width - 1, ACS_VLINE, height - 2);
-    mvaddch(top + height - 1, left, ACS_LLCORNER);
-    mvhline(top + height - 1, left + 1, ACS_HLINE, width - 2);
-    mvaddch(top + height - 1, left + width - 1, ACS_LRCORNER);
+    WINDOW* edge = derwin(stdscr, height, width, top, left);
+    box(edge, 0, 0);
+    delwin(edge);
     if (!caption.empty()) put(top, left + 2, fit(wide(caption), width - 4));
 }
 
@@ -236,21 +218,14 @@ void Terminal::menuKey(wint_t key, bool code) {
         const int n = static_cast<int>(list.size());
         do at = (at + (key == KEY_UP ? n - 1 : 1)) % n;
         while (list[static_cast<std::size_t>(at)].kind == form::MenuItem::Kind::Separator);
-    } else if (code && key == KEY_LEFT) {
-        if (sub_ >= 0)
-            sub_ = -1;
-        else
-            bar_ = (bar_ + bars - 1) % bars, item_ = 0;
+    } else if (((!code && key == 27) || (code && key == KEY_LEFT)) && sub_ >= 0) {
+        sub_ = -1;
+    } else if (code && (key == KEY_LEFT || (key == KEY_RIGHT && entry.kind != form::MenuItem::Kind::Submenu))) {
+        bar_ = (bar_ + (key == KEY_LEFT ? bars - 1 : 1)) % bars, item_ = 0;
     } else if (code && key == KEY_RIGHT) {
-        if (sub_ < 0 && entry.kind == form::MenuItem::Kind::Submenu)
-            sub_ = 0;
-        else if (sub_ < 0)
-            bar_ = (bar_ + 1) % bars, item_ = 0;
+        sub_ = 0;
     } else if (!code && key == 27) {
-        if (sub_ >= 0)
-            sub_ = -1;
-        else
-            bar_ = -1;
+        bar_ = -1;
     } else if (enter(key, code)) {
         const form::MenuItem& chosen = list[static_cast<std::size_t>(at)];
         if (chosen.kind == form::MenuItem::Kind::Submenu) sub_ = 0;
@@ -277,7 +252,7 @@ void Terminal::boxKey(wint_t key, bool code) {
                 status_ = "The name is cut at 1 MiB.";
                 return;
             }
-            name_ += static_cast<char32_t>(key);
+            name_ += static_cast<wchar_t>(key);
             nameBytes_ += utf8Length(key);
         }
     } else if (box.message.buttons == Buttons::Ok) {
@@ -390,7 +365,7 @@ void Terminal::drawBox() {
     for (const std::wstring& line : lines) inner = std::max(inner, columns(line));
     const int height = static_cast<int>(lines.size()) + (name ? 6 : 5);
     const int width = inner + 4;
-    const int top = std::max(0, (std::max(LINES, kHeight) - height) / 2);
+    const int top = std::max(0, (kHeight - height) / 2);
     const int left = std::max(0, (std::min(COLS, std::max(kWidth, width)) - width) / 2);
     for (int y = top; y < top + height; ++y) mvhline(y, left, ' ', width);
     frame(top, left, height, width, name ? form::kTitle : box.message.title);
@@ -401,10 +376,9 @@ void Terminal::drawBox() {
         attron(A_UNDERLINE);
         mvhline(y, left + 2, ' ', inner);
         // The end of the name, as much as the field shows.
-        std::wstring typed;
-        for (std::size_t i = name_.size() - std::min<std::size_t>(name_.size(), 2 * inner); i < name_.size(); ++i)
-            typed += static_cast<wchar_t>(name_[i]);
-        const std::wstring shown = fit(typed, inner - 1, true);
+        const std::wstring shown =
+            fit(std::wstring_view(name_).substr(name_.size() - std::min<std::size_t>(name_.size(), 2 * inner)),
+                inner - 1, true);
         put(y, left + 2, shown);
         attroff(A_UNDERLINE);
         move(y, left + 2 + columns(shown));

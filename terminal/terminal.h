@@ -43,8 +43,8 @@ private:
     int signals_;
     std::optional<int> timeout_;  // milliseconds until the driver's wake-up
     std::optional<Box> box_;
-    int focus_ = 0;        // the button of a Yes/No box
-    std::u32string name_;  // typed into the name box
+    int focus_ = 0;      // the button of a Yes/No box
+    std::wstring name_;  // typed into the name box
     std::size_t nameBytes_ = 0;
     int bar_ = -1;  // the open menu, -1 none
     int item_ = 0;
