@@ -95,7 +95,7 @@ private:
     std::size_t count_ = 0;
 
     Game game_;
-    Procedure running_;  // destroyed before game_, whose memory its frames use
+    Procedure running_;  // destroyed before game_, which its frames refer to
     Phase phase_ = Phase::Idle;
     bool ending_ = false;
 };
