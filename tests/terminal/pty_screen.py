@@ -58,6 +58,16 @@ class Terminal:
         self.output += data
         self.stream.feed(data)
 
+    def quiet(self, gap=0.3):
+        """Reads until the program has written nothing for `gap` seconds: a screen drawn to its end."""
+        deadline = time.monotonic() + PATIENCE
+        while time.monotonic() < deadline:
+            ready, _, _ = select.select([self.master], [], [], gap)
+            if not ready:
+                return
+            self.pump(0)
+        raise AssertionError("the program never stopped writing")
+
     def text(self):
         return "\n".join(self.screen.display)
 

@@ -174,7 +174,8 @@ def case_box_keys():
     t.send("F2")
     t.wait("the silent line", lambda: "the game is silent" in t.text())
     t.send("+")
-    t.wait("暂停")
+    t.wait("the pause box", lambda: "暂停" in t.text() and "[>Yes<]" in t.text())
+    t.quiet()
     shown = board(t)
     keys = len(t.traced("key"))
     for key in ("4", "5", "6", "1", "-", "+", "F2", "F3", "F10", "\x1bg", "Escape"):
