@@ -62,7 +62,6 @@ int main() {
     noecho();
     nonl();
     keypad(stdscr, TRUE);
-    nodelay(stdscr, TRUE);
     set_escdelay(25);
     int status = 0;
     try {

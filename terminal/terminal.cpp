@@ -18,10 +18,6 @@
 namespace quellon {
 namespace {
 
-// The form in character cells: the menu bar, the board (two columns a cell)
-// and the panel beside it, and a line for messages below.
-constexpr int kWidth = 40;
-constexpr int kHeight = 24;
 constexpr int kPanel = 25;                   // the column where the preview, frames and score start
 constexpr std::size_t kNameLimit = 1 << 20;  // bytes of UTF-8
 
@@ -82,8 +78,7 @@ bool enter(wint_t key, bool code) { return code ? key == KEY_ENTER : key == L'\n
 std::vector<std::wstring> wrapped(std::string_view text, int width) {
     std::vector<std::wstring> lines;
     for (std::size_t start = 0; start <= text.size();) {
-        std::size_t end = text.find("\r\n", start);
-        if (end == std::string_view::npos) end = text.size();
+        const std::size_t end = std::min(text.find("\r\n", start), text.size());
         std::wstring rest = wide(text.substr(start, end - start));
         do {
             std::wstring line = fit(rest, width);
@@ -112,8 +107,6 @@ Terminal::Terminal(const std::filesystem::path& folder, int signals)
     driver_.start();
 }
 
-bool Terminal::fits() const { return LINES >= kHeight && COLS >= kWidth; }
-
 void Terminal::arm(std::optional<std::int64_t> wait) {
     // Whole milliseconds, rounded up: a wake-up before the tick is due would find nothing to do.
     timeout_.reset();
@@ -137,9 +130,17 @@ void Terminal::run() {
         if (watched[1].revents & POLLIN) signalled();
         if (!ended_ && (watched[0].revents & (POLLHUP | POLLERR))) sessionEnds();  // the terminal is gone
         wint_t key;
-        for (int got; !ended_ && (got = get_wch(&key)) != ERR;) input(key, got == KEY_CODE_YES);
+        for (int got; !ended_ && (got = nextKey(key)) != ERR;) input(key, got == KEY_CODE_YES);
         if (!ended_) driver_.wake();
     }
+}
+
+// A character whose bytes are split between two reads would be lost
+// without a wait: while bytes are on their way, curses waits for the rest.
+int Terminal::nextKey(wint_t& key) {
+    int pending = 0;
+    timeout(ioctl(0, FIONREAD, &pending) == 0 && pending > 0 ? 100 : 0);
+    return get_wch(&key);
 }
 
 void Terminal::signalled() {
@@ -179,7 +180,7 @@ void Terminal::input(wint_t key, bool code) {
     if (!code && key == 27) {
         // Alt and a menu's letter come as Escape and the letter.
         wint_t next;
-        const int got = get_wch(&next);
+        const int got = nextKey(next);
         for (std::size_t i = 0; got == OK && i < std::size(form::kMenuBar); ++i) {
             if (std::towlower(static_cast<wint_t>(form::kMenuBar[i].caption[0])) == std::towlower(next)) {
                 bar_ = static_cast<int>(i), item_ = 0, sub_ = -1;

@@ -21,6 +21,10 @@ public:
     void run();
 
 private:
+    // The form in character cells: the menu bar, the board (two columns a
+    // cell) and the panel beside it, and a line for messages below.
+    static constexpr int kWidth = 40, kHeight = 24;
+
     void draw(const GameState&) override { dirty_ = true; }
     void showBox(const Box& box) override;
     void arm(std::optional<std::int64_t> wait) override;
@@ -35,9 +39,10 @@ private:
     void boxKey(wint_t key, bool code);
     void menuKey(wint_t key, bool code);
     void run(MenuCommand command);
+    int nextKey(wint_t& key);
     void signalled();
     void sessionEnds();
-    bool fits() const;
+    bool fits() const { return LINES >= kHeight && COLS >= kWidth; }
 
     Driver driver_;
     int signals_;

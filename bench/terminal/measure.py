@@ -48,7 +48,7 @@ def latency(keys, what):
     """Median time from a key written to the pty to the first bytes of the screen it changed."""
     latencies = []
     for i in range(100):
-        t.pump(0.02)  # whatever a tick drew
+        t.quiet(0.05)  # the screen of the key before, drawn to its end
         start = time.perf_counter()
         t.send(keys[i % len(keys)])
         got = b""

@@ -84,6 +84,18 @@ class Terminal:
         for key in keys:
             os.write(self.master, KEYS.get(key, key.encode() if isinstance(key, str) else key))
 
+    def paste(self, data):
+        """Writes a long input while reading the screen, so that neither side blocks the other."""
+        deadline = time.monotonic() + PATIENCE * 5
+        while data:
+            if time.monotonic() > deadline:
+                raise AssertionError("the program stopped reading its input")
+            readable, writable, _ = select.select([self.master], [self.master], [], 0.05)
+            if readable:
+                self.pump(0)
+            if writable:
+                data = data[os.write(self.master, data[:4096]):]
+
     def traced(self, prefix):
         try:
             with open(self.trace, encoding="utf-8") as f:

@@ -122,16 +122,38 @@ def case_session_end():
     got = open(os.path.join(work, "game.dat"), "rb").read()
     if got != want:
         fail("game.dat holds %r after SIGTERM; quellon-sim wrote %r" % (got, want))
-    # Ctrl+C (SIGINT) at a plain game writes nothing and ends as the close box.
+    # Ctrl+C (SIGINT) and SIGHUP at a plain game write nothing and end as the close box.
     os.remove(os.path.join(work, "game.dat"))
-    t = start()
-    t.send("F2")
-    t.wait("the silent line", lambda: "the game is silent" in t.text())
-    t.send("\x03")
-    if t.ended() != 0 or os.path.exists(os.path.join(work, "game.dat")):
-        fail("Ctrl+C during a game did not end it as the close box")
+    for end in (lambda t: t.send("\x03"), lambda t: t.signal(signal.SIGHUP)):
+        t = start()
+        t.send("F2")
+        t.wait("the silent line", lambda: "the game is silent" in t.text())
+        end(t)
+        if t.ended() != 0 or os.path.exists(os.path.join(work, "game.dat")):
+            fail("Ctrl+C or SIGHUP during a game did not end it as the close box")
+        restored(t)
+    print("ok: SIGTERM kept the record with the half-typed name %r; Ctrl+C and SIGHUP ended a game" % got)
+
+
+def case_paste():
+    # A paste longer than a name may be is cut at 1 MiB, at a character's boundary, and the player is told.
+    t = start(env={"QUELLON_SEED": seed})
+    play_to_the_name_box(t)
+    name = "名" * 400_000  # 1.2 MB of UTF-8, written as fast as the terminal takes it
+    t.paste(name.encode())
+    t.wait("the cut told", lambda: "The name is cut at 1 MiB." in t.text())
+    t.send("Enter")
+    t.wait("Once more?")
+    kept = (2 ** 20) // 3
+    want = b'10,"' + ("名" * kept).encode() + b'"\r\n'
+    got = open(os.path.join(work, "game.dat"), "rb").read()
+    if got != want:
+        fail("game.dat holds a name of %d bytes; a name of %d bytes was to be kept" % (len(got) - 7, kept * 3))
+    t.send("n")
+    if t.ended() != 0:
+        fail("No ended with status %d" % t.process.returncode)
     restored(t)
-    print("ok: SIGTERM kept the record with the half-typed name %r; Ctrl+C ended a game" % got)
+    print("ok: a paste of %d bytes kept its first %d characters (%d bytes)" % (len(name.encode()), kept, kept * 3))
 
 
 def case_menus():
