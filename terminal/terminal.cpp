@@ -247,8 +247,8 @@ void Terminal::boxKey(wint_t key, bool code) {
             driver_.answerText(box.id, text);
         } else if ((code && key == KEY_BACKSPACE) || (!code && (key == 0x7F || key == 8))) {
             if (!name_.empty()) nameBytes_ -= utf8Length(name_.back()), name_.pop_back();
-        } else if (!code && key >= 0x20 && key != 0x7F) {
-            // A name holds at most 1 MiB; the rest of a paste is dropped.
+        } else if (!code && key >= 0x20 && key != 0x7F && (key < 0xD800 || key > 0xDFFF) && key <= 0x10FFFF) {
+            // A name holds at most 1 MiB of what UTF-8 can carry; the rest of a paste is dropped.
             if (nameBytes_ + utf8Length(key) > kNameLimit) {
                 status_ = "The name is cut at 1 MiB.";
                 return;
