@@ -92,7 +92,10 @@ void plainButtons(QWidget* box) {
     for (QAbstractButton* b : box->findChildren<QAbstractButton*>()) b->setIcon(QIcon());
 }
 
-// The name box builds its controls only when it first shows.
+// The name box builds its controls only when it first shows. Only its own
+// Cancel (or Escape) refuses the name: closed any other way (the window
+// manager's close, say), it takes the text typed so far, as the end of the
+// session does.
 class NameBox final : public QInputDialog {
 public:
     using QInputDialog::QInputDialog;
@@ -102,6 +105,10 @@ protected:
         plainButtons(this);
         if (layout() != nullptr) layout()->setSizeConstraint(QLayout::SetFixedSize);
         QInputDialog::showEvent(event);
+    }
+    void closeEvent(QCloseEvent* event) override {
+        if (isVisible()) accept();
+        event->accept();
     }
 };
 

@@ -10,7 +10,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
+#include <string>
 
+#include "game/program_options.h"
 #include "qt/main_window.h"
 #include "qt/messages.h"
 #include "qt/sounds.h"
@@ -18,8 +21,9 @@
 
 namespace {
 
-// A signal to end (SIGTERM, which a logout sends, or SIGHUP) is written to a
-// socket that the window's own thread reads, where the game can end safely.
+// A signal to end (SIGTERM, which a logout sends, SIGHUP, or SIGINT from the
+// terminal's Ctrl+C) is written to a socket that the window's own thread
+// reads, where the game can end safely.
 int endSignals[2] = {-1, -1};
 
 void endSignalled(int) {
@@ -35,11 +39,21 @@ void catchEndSignals() {
     action.sa_flags = SA_RESTART;
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGHUP, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
+
+// --help and --version, answered before Qt starts, so without a display.
+std::optional<int> answerOption(int argc, char** argv) {
+    const std::optional<std::string> answer = quellon::programOptionAnswer(argc, argv, QUELLON_VERSION);
+    if (!answer) return std::nullopt;
+    std::fputs(answer->c_str(), stdout);
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (const std::optional<int> answered = answerOption(argc, argv)) return *answered;
     // Under a file size limit a write then fails with EFBIG, which the save
     // reports and the audio survives, instead of killing the program.
     std::signal(SIGXFSZ, SIG_IGN);

@@ -27,14 +27,17 @@
 
 #include "assets/quellon.xpm"
 #include "driver/trace.h"
+#include "game/cascade.h"
 #include "game/form.h"
 #include "qt/board_view.h"
 #include "qt/boxes.h"
 #include "qt/caption_frame.h"
+#include "qt/fixed_window.h"
 #include "qt/game_font.h"
 #include "qt/layout.h"
 #include "qt/qt_text.h"
 #include "qt/sounds.h"
+#include "qt/window_slot.h"
 
 namespace quellon {
 namespace {
@@ -154,6 +157,7 @@ MainWindow::MainWindow(const std::filesystem::path& folder, Sounds& sounds, QWid
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     adjustSize();
     setFixedSize(size());
+    keepFixed(this);
     fitOnScreen(size());
 }
 
@@ -161,7 +165,13 @@ void MainWindow::fitOnScreen(QSize frame) {
     const QPoint design(layout::pixels(form::kWindowLeft), layout::pixels(form::kWindowTop));
     QScreen* screen = QGuiApplication::screenAt(design);
     if (screen == nullptr) screen = QGuiApplication::primaryScreen();
-    move(screen != nullptr ? fitted(design, frame, screen->availableGeometry()) : design);
+    if (screen == nullptr) return move(design);
+    const QRect available = screen->availableGeometry();
+    // A further copy opens a step down from the one before, not on top of it.
+    const ScreenPoint at = cascaded({design.x(), design.y()}, frame.width(), frame.height(),
+                                    {available.x(), available.y(), available.width(), available.height()},
+                                    layout::pixels(kCascadeStepTwips), takeWindowSlot());
+    move(fitted({at.x, at.y}, frame, available));
 }
 
 void MainWindow::moveEvent(QMoveEvent* event) {
@@ -199,8 +209,10 @@ void MainWindow::windowDestroyed(WId id) {
         destroyed_ = true;
         draw(driver_.state());
     } else if (box_ != nullptr && box_->internalWinId() == id) {
-        // The box is taken as closed.
-        QMetaObject::invokeMethod(box_, &QDialog::reject, Qt::QueuedConnection);
+        // The box is taken as closed: the name box with the text typed so
+        // far, as the end of the session takes it; a question as No.
+        const bool nameBox = qobject_cast<QInputDialog*>(box_.data()) != nullptr;
+        QMetaObject::invokeMethod(box_, nameBox ? &QDialog::accept : &QDialog::reject, Qt::QueuedConnection);
     }
 }
 

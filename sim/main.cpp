@@ -1,4 +1,4 @@
-// quellon-sim [--dir DIR] [--seed N] [SCRIPT]
+// quellon-sim [--dir DIR] [--seed N] [SCRIPT], --help, --version
 #include <cerrno>
 #include <charconv>
 #include <csignal>
@@ -75,9 +75,33 @@ bool reopenClosedStandardStreams() {
 }
 #endif
 
+constexpr std::string_view kUsage = "quellon-sim [--dir DIR] [--seed N] [SCRIPT]";
+
 int usage(std::string_view problem) {
-    std::cerr << "quellon-sim: " << problem << "\nusage: quellon-sim [--dir DIR] [--seed N] [SCRIPT]\n";
+    std::cerr << "quellon-sim: " << problem << "\nusage: " << kUsage << '\n';
     return quellon::sim::kMalformed;
+}
+
+int help() {
+    std::cout << "Usage: " << kUsage << "\n"
+              << "Play the game without a window: run SCRIPT's events (standard input without\n"
+                 "SCRIPT) and print what the game did, one line for each.\n"
+                 "\n"
+                 "  --dir DIR   the program's folder, where game.dat is read and written\n"
+                 "              (default: the current folder)\n"
+                 "  --seed N    seeds the random draws that the script does not queue\n"
+                 "  --help      display this help and exit\n"
+                 "  --version   output version information and exit\n"
+                 "\n"
+                 "Exit status: 0 the script ran to its end, 2 a malformed line or a usage error,\n"
+                 "3 a box that needed an answer the script did not queue, 4 several drop timers\n"
+                 "running at once.\n";
+    return std::cout.flush() ? 0 : quellon::sim::kMalformed;
+}
+
+int version() {
+    std::cout << "quellon-sim " QUELLON_VERSION "\n";
+    return std::cout.flush() ? 0 : quellon::sim::kMalformed;
 }
 
 std::string shown(const fs::path& path) {
@@ -141,6 +165,8 @@ int main(int argc, char** argv) {
     const std::vector<fs::path> args = arguments(argc, argv);
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string arg = shown(args[i]);
+        if (arg == "--help") return help();
+        if (arg == "--version") return version();
         if ((arg == "--dir" || arg == "--seed") && i + 1 >= args.size()) return usage(arg + " needs a value");
         if (arg == "--dir") {
             options.dir = args[++i];

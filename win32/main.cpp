@@ -2,9 +2,13 @@
 #include "win32/system.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
+#include "game/program_options.h"
+#include "version_info.h"
 #include "win32/main_window.h"
+#include "win32/winmm.h"
 
 namespace {
 
@@ -27,21 +31,31 @@ std::wstring programFolder() {
     }
 }
 
-// A windowed program has no console, so its error lines (a failed save's)
-// would go nowhere: started from a console, they go to that one. Output
-// that was redirected stays where it was sent.
+bool redirected(DWORD stream) {
+    const HANDLE handle = GetStdHandle(stream);
+    return handle != nullptr && handle != INVALID_HANDLE_VALUE;
+}
+
+// A windowed program has no console, so its lines (a failed save's, the
+// answer to --version) would go nowhere: started from a console, they go to
+// that one. Output that was redirected stays where it was sent.
 void reachTheConsole() {
-    const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
-    if (err != nullptr && err != INVALID_HANDLE_VALUE) return;
-    if (!AttachConsole(ATTACH_PARENT_PROCESS)) return;
-    std::FILE* reopened = std::freopen("CONOUT$", "w", stderr);
-    if (reopened != nullptr) std::setvbuf(stderr, nullptr, _IONBF, 0);
+    const bool out = redirected(STD_OUTPUT_HANDLE);
+    const bool err = redirected(STD_ERROR_HANDLE);
+    if ((out && err) || !AttachConsole(ATTACH_PARENT_PROCESS)) return;
+    if (!out) std::freopen("CONOUT$", "w", stdout);
+    if (!err && std::freopen("CONOUT$", "w", stderr) != nullptr) std::setvbuf(stderr, nullptr, _IONBF, 0);
 }
 
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
+    quellon::win32::loadDllsFromSystemFolderOnly();
     reachTheConsole();
+    if (const auto answer = quellon::programOptionAnswer(__argc, __argv, QUELLON_VERSION_TEXT)) {
+        std::fputs(answer->c_str(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
     quellon::win32::MainWindow window(instance, programFolder());
     if (!window.created()) return 1;
     return window.run(show);

@@ -1,7 +1,5 @@
 #include "win32/main_window.h"
 
-#include <mmsystem.h>
-
 #include <algorithm>
 #include <cwchar>
 #include <initializer_list>
@@ -11,10 +9,13 @@
 #include <vector>
 
 #include "driver/trace.h"
+#include "game/cascade.h"
 #include "game/form.h"
 #include "win32/resource.h"
 #include "win32/text.h"
 #include "win32/win32_platform.h"
+#include "win32/window_slot.h"
+#include "win32/winmm.h"
 
 namespace quellon::win32 {
 namespace {
@@ -127,7 +128,7 @@ MainWindow::MainWindow(HINSTANCE instance, const std::wstring& folder)
     waitable_ = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, TIMER_ALL_ACCESS);
     if (waitable_ == nullptr) {
         waitable_ = CreateWaitableTimerExW(nullptr, nullptr, 0, TIMER_ALL_ACCESS);
-        timeBeginPeriod(1);
+        raiseTimerResolution();
     }
 
     WNDCLASSEXW wc{};
@@ -171,8 +172,9 @@ int MainWindow::px(int twips) const { return MulDiv(twips, static_cast<int>(dpi_
 
 void MainWindow::buildMenus() { SetMenu(hwnd_, makeMenu(CreateMenu(), form::kMenuBar)); }
 
-// The design position, scaled for the monitor, moved as little as needed
-// to keep the whole window on that monitor's work area.
+// The design position, scaled for the monitor (a further copy's a step
+// down), moved as little as needed to keep the whole window on that
+// monitor's work area.
 void MainWindow::placeOnScreen() {
     RECT frame{0, 0, px(form::kClientWidth), px(form::kClientHeight)};
     AdjustWindowRectExForDpi(&frame, kStyle, TRUE, kExStyle, dpi_);
@@ -183,8 +185,12 @@ void MainWindow::placeOnScreen() {
     monitor.cbSize = sizeof monitor;
     if (GetMonitorInfoW(MonitorFromRect(&at, MONITOR_DEFAULTTONEAREST), &monitor)) {
         const RECT& work = monitor.rcWork;
-        at.left = std::max(work.left, std::min(at.left, work.right - width));
-        at.top = std::max(work.top, std::min(at.top, work.bottom - height));
+        // A further copy opens a step down from the one before, not on top of it.
+        const ScreenPoint copy = cascaded({at.left, at.top}, width, height,
+                                          {work.left, work.top, work.right - work.left, work.bottom - work.top},
+                                          px(kCascadeStepTwips), takeWindowSlot());
+        at.left = std::max(work.left, std::min<LONG>(copy.x, work.right - width));
+        at.top = std::max(work.top, std::min<LONG>(copy.y, work.bottom - height));
     }
     SetWindowPos(hwnd_, nullptr, at.left, at.top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }

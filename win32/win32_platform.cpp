@@ -1,9 +1,11 @@
 #include "win32/win32_platform.h"
 
-#include <mmsystem.h>
+#include <string>
 
+#include "driver/trace.h"
 #include "win32/resource.h"
 #include "win32/text.h"
+#include "win32/winmm.h"
 
 namespace quellon::win32 {
 namespace {
@@ -42,6 +44,12 @@ INT_PTR CALLBACK nameDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
                 return TRUE;
             }
             break;
+        case WM_CLOSE:
+            // Closed by anything but its own Cancel (or Escape), which would
+            // come as IDCANCEL: the name typed so far, as the session's end takes it.
+            state->typed = editText(dialog);
+            EndDialog(dialog, IDOK);
+            return TRUE;
     }
     return FALSE;
 }
@@ -50,7 +58,8 @@ INT_PTR CALLBACK nameDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
 
 void playSound(const std::wstring& folder, std::string_view fileName) {
     const std::wstring file = folder + (folder.ends_with(L'\\') ? L"" : L"\\") + wide(fileName);
-    PlaySoundW(file.c_str(), nullptr, SND_FILENAME | SND_ASYNC | SND_NODEFAULT);
+    const bool played = playSoundFile(file.c_str());
+    if (trace::enabled()) trace::event((played ? "sound " : "silent ") + std::string(fileName));
 }
 
 Answer showMessageBox(HWND owner, const MessageBox& box) {

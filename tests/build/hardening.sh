@@ -33,10 +33,12 @@ pe)
       grep -qw "$feature" <<<"$header" || fail "$file: no $feature"
     done
     # Linked statically: Windows' own DLLs only, none of MinGW's (libssp-0,
-    # libgcc_s, libstdc++, libwinpthread).
+    # libgcc_s, libstdc++, libwinpthread); and of those only known DLLs,
+    # which Windows takes from the system folder whatever lies beside the
+    # program (winmm, say, is loaded at run time from there).
     imports=$(sed -n 's/^\s*DLL Name: //p' <<<"$header")
-    foreign=$(grep -Eiv '^(advapi32|comctl32|comdlg32|gdi32|kernel32|msvcrt|ole32|oleaut32|shell32|shlwapi|user32|winmm|ws2_32)\.dll$' <<<"$imports" || true)
-    [ -z "$foreign" ] || fail "$file imports DLLs that Windows does not have: $foreign"
+    foreign=$(grep -Eiv '^(advapi32|comdlg32|gdi32|kernel32|msvcrt|ole32|oleaut32|shell32|shlwapi|user32|ws2_32)\.dll$' <<<"$imports" || true)
+    [ -z "$foreign" ] || fail "$file imports DLLs that are not Windows' known DLLs: $foreign"
     # The stack protector's failure handler is linked in only when the
     # program's code calls it, and the release build strips the symbols.
     grep -q 'stack smashing detected' "$file" || fail "$file: no stack protector"

@@ -31,7 +31,7 @@ fail() {
 }
 
 source "$(dirname "${BASH_SOURCE[0]}")/x11.sh"
-start_display "$work"
+start_display "$work" "${display_size:-640x480}"
 
 cp "$game" "$work/quellon"
 # The sound module sits beside the program, as the sounds do.
@@ -100,4 +100,42 @@ ended() { ! kill -0 "$game_pid" 2>/dev/null; }
 expect_exit() {
   wait_for "$patience" ended || fail "the program did not end within $patience seconds"
   wait "$game_pid" || fail "the program exited with status $?"
+}
+
+# to_name_box: plays the record game of tests/wine/record_game.txt (the
+# program started with QUELLON_SEED from it, here record_seed, and with
+# QUELLON_TRACE) up to its record, whose name box it leaves open with "Ed"
+# typed in it; sets name_box to the box's id.
+record_game=$(dirname "${BASH_SOURCE[0]}")/../wine/record_game.txt
+record_seed=$(awk '$1 == "seed" { print $2 }' "$record_game")
+to_name_box() {
+  local keys k n=0 before deadline
+  read -r -a keys <<<"$(awk '$1 == "keys" { $1 = ""; print }' "$record_game" | tr '\n' ' ')"
+  locks() { grep -c ' locked$' "$QUELLON_TRACE" || true; }
+  open_box() { name_box=$(visible Quellon | grep -v -x "$window" | head -1) && [ -n "$name_box" ]; }
+  xdotool key --window "$window" F2
+  wait_for "$patience" traced "$QUELLON_TRACE" ' menu new$' || fail "F2 did not start a game"
+  for k in "${keys[@]}"; do
+    before=$(locks)
+    # Well within the first drop period, as quellon-sim types them at once.
+    xdotool type --delay 5 "$k"
+    n=$((n + 1))
+    deadline=$((SECONDS + patience))
+    while [ "$(locks)" = "$before" ]; do
+      open_box && break 2
+      [ "$SECONDS" -lt "$deadline" ] || fail "piece $n neither locked nor opened the name box"
+      sleep 0.01
+    done
+  done
+  wait_for "$patience" open_box || fail "no name box after $n pieces"
+  # The next piece's keys may have reached the box as it opened.
+  xdotool windowfocus --sync "$name_box" && xdotool key ctrl+a BackSpace && xdotool type Ed
+  # The letters are in the box once a key sent after them has been handled.
+  xdotool key shift
+  sleep 0.3
+}
+
+# holds_record NAME: game.dat holds one record, of a score above 0, held by NAME.
+holds_record() {
+  grep -q -a -x -E "[1-9][0-9]*,\"$1\""$'\r' "$work/game.dat" 2>/dev/null && [ "$(wc -l <"$work/game.dat")" = 1 ]
 }

@@ -14,7 +14,7 @@ shift
 winedebug=${QUELLON_WINEDEBUG:--all,err+all,fixme+all}
 export WINEPREFIX=$prefix WINEARCH=win64 WINEDEBUG=-all
 # No Mono and no Gecko: the game needs neither, and their installers would ask.
-export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d${QUELLON_WINEDLLOVERRIDES:+;$QUELLON_WINEDLLOVERRIDES}"
 
 # Debian's wine64 alone has no wine on PATH.
 wine=wine wineserver=wineserver

@@ -68,7 +68,14 @@ if(QUELLON_LINUX_SIM)
 else()
   set(record_sim ${CMAKE_CURRENT_BINARY_DIR}/quellon-sim)
 endif()
-set(window_checks look play hold quit record logout readonly dpi)
+set(window_checks look play hold quit record logout closebox readonly dpi copies winmm)
+# For window_wine.winmm: a stand-in winmm.dll that marks its loading, and a
+# program that imports winmm by name, the test's control.
+add_library(winmm_standin SHARED wine/winmm/standin.cpp)
+set_target_properties(winmm_standin PROPERTIES OUTPUT_NAME winmm PREFIX "" RUNTIME_OUTPUT_DIRECTORY
+                      ${CMAKE_CURRENT_BINARY_DIR}/winmm ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/winmm/lib)
+add_executable(winmm-importer wine/winmm/importer.cpp)
+target_link_libraries(winmm-importer PRIVATE winmm)
 # The installer: installed, played to a record, upgraded to a newer version
 # (one more in the third number, which Windows Installer compares) and
 # removed.
@@ -89,12 +96,24 @@ foreach(check IN LISTS window_checks)
                    ${PROJECT_BINARY_DIR}/wine $<TARGET_FILE:quellon> $<TARGET_FILE:quellon-window-facts> ${record_sim})
   # Each starts Wine's services afresh in the shared prefix, so one at a time.
   set_tests_properties(window_wine.${check} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300 RUN_SERIAL TRUE)
+  if(check STREQUAL winmm)
+    set_tests_properties(
+      window_wine.winmm PROPERTIES ENVIRONMENT
+                                   "QUELLON_WINMM_STANDIN=$<TARGET_FILE:winmm_standin>;QUELLON_WINMM_IMPORTER=$<TARGET_FILE:winmm-importer>")
+  endif()
   if(check STREQUAL msi)
     set_tests_properties(
       window_wine.msi PROPERTIES ENVIRONMENT
                                  "QUELLON_MSI=${PROJECT_BINARY_DIR}/quellon-${PROJECT_VERSION}.msi;QUELLON_NEWER_MSI=${PROJECT_BINARY_DIR}/tests/quellon-${newer}.msi")
   endif()
 endforeach()
+
+# The programs' --help and --version, answered before any window.
+add_test(NAME scenario.options COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/options.sh quellon-sim ${PROJECT_VERSION} -
+                                       ${CMAKE_CURRENT_BINARY_DIR}/quellon-sim)
+add_test(NAME window_wine.options COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/options.sh quellon ${PROJECT_VERSION} -
+                                          ${wine_run} $<TARGET_FILE:quellon>)
+set_tests_properties(window_wine.options PROPERTIES RUN_SERIAL TRUE)
 
 # What the Wine wrapper passes on from a program, and what it adds when one
 # fails.

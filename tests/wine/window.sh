@@ -3,8 +3,10 @@
 # presses (xdotool) and measured from screenshots (probe.py) and from what
 # Windows says about its windows (quellon-window-facts.exe).
 #   window.sh CHECK RUN_SH PREFIX QUELLON_EXE INSPECT_EXE SIM...
-# CHECK is one of: look, play, hold, quit, record, logout, readonly, dpi, msi
-# (with the installers in QUELLON_MSI and QUELLON_NEWER_MSI). SIM is the command of a
+# CHECK is one of: look, play, hold, quit, record, logout, closebox, readonly, dpi, copies,
+# winmm (with the stand-in DLL in QUELLON_WINMM_STANDIN and its control program
+# in QUELLON_WINMM_IMPORTER), msi (with the installers in QUELLON_MSI and
+# QUELLON_NEWER_MSI). SIM is the command of a
 # quellon-sim that plays the record game for the bytes to expect.
 set -euo pipefail
 check=$1 run_sh=$2 prefix=$3 game=$4 facts=$5
@@ -40,7 +42,8 @@ fail() {
 }
 
 source "$here/../e2e/x11.sh"
-start_display "$work"
+# Copies cascade down a screen where more than one step fits.
+if [ "$check" = copies ]; then start_display "$work" 1024x768; else start_display "$work"; fi
 
 folder=$work/program
 mkdir -p "$folder"
@@ -90,10 +93,11 @@ locks() { grep -c ' locked$' "$work/trace" || true; }
 # A box of the game, found by its title among the windows that Wine maps.
 box_id() { visible "$1" | grep -v -x "$window" | head -1; }
 
-# record_game [logout]: plays the recorded game to its record, typing the
+# record_game [logout|close]: plays the recorded game to its record, typing the
 # name e2e, and answers No to the lose question; with logout, types only "lo"
-# and ends the session while the name box is open. Prints the number of
-# pieces played and whether a name was typed.
+# and ends the session while the name box is open; with close, types "lo" and
+# closes the name box as another program would (WM_CLOSE), then answers No.
+# Prints the number of pieces played and whether a name was typed.
 record_game() {
   local logout=${1:-}
   local keys n=0 before named=0
@@ -115,13 +119,20 @@ record_game() {
   local until=$((SECONDS + patience))
   while [ "$SECONDS" -lt "$until" ]; do
     if [ "$named" = 0 ] && id=$(box_id Quellon) && [ -n "$id" ]; then
-      if [ -n "$logout" ]; then
+      if [ "$logout" = logout ]; then
         xdotool windowfocus --sync "$id" && xdotool type lo
         # The letters are in the box before the session ends.
         sleep 0.5
         wine_run "$facts" --end-session >/dev/null || fail "quellon-window-facts finds no window"
         echo "$n 1"
         return 0
+      fi
+      if [ "$logout" = close ]; then
+        xdotool windowfocus --sync "$id" && xdotool type lo
+        sleep 0.5
+        wine_run "$facts" --close-box >/dev/null || fail "quellon-window-facts finds no window"
+        named=1
+        continue
       fi
       xdotool windowfocus --sync "$id" && xdotool type e2e && xdotool key Return
       named=1
@@ -279,17 +290,21 @@ record)
   echo "ok: a record after $pieces pieces, game.dat holds the very bytes quellon-sim writes:$got"
   ;;
 
-logout)
-  # A logout while the name box is open keeps the record with the name typed
-  # so far, and the program ends.
+logout | closebox)
+  # The name box with "lo" typed keeps the record with the name typed so far,
+  # both at a logout while it is open (the program then ends) and when another
+  # program closes it (WM_CLOSE, as its close box sends; the game then goes on
+  # to the lose question, answered No).
+  how=close
+  [ "$check" = logout ] && how=logout
   want=$(expected_record lo | od -An -tx1)
   start_game QUELLON_SEED="$seed"
-  read -r pieces named <<<"$(record_game logout)"
+  read -r pieces named <<<"$(record_game "$how")"
   expect_exit
-  [ -f "$folder/game.dat" ] || fail "no game.dat after the logout"
+  [ -f "$folder/game.dat" ] || fail "no game.dat after the $check"
   got=$(od -An -tx1 "$folder/game.dat")
   [ "$got" = "$want" ] || fail "game.dat holds$got; quellon-sim wrote$want"
-  echo "ok: the logout after $pieces pieces kept the record with the name typed so far:$got"
+  echo "ok: the $check after $pieces pieces kept the record with the name typed so far:$got"
   ;;
 
 readonly)
@@ -365,6 +380,60 @@ dpi)
   expect_exit
   WINEPREFIX=$prefix "$(command -v wineserver || echo /usr/lib/wine/wineserver)" -k 2>/dev/null || true
   echo "ok: at 144 dpi the client area is 402 x 480 and the window stays on the screen ($X,$Y)"
+  ;;
+
+copies)
+  # The first copy opens at its design position (239,118 for its frame), a second and a third each a
+  # step (24 px) down and right of the one before; once the first has ended,
+  # the next copy takes its place.
+  at() { eval "$(xdotool getwindowgeometry --shell "$1")"; echo "$X,$Y"; }
+  start_copy() {
+    local before
+    before=$(visible Quellon | sort || true)
+    (cd "$folder" && exec bash "$run_sh" "$prefix" ./quellon.exe) >>"$work/copies.log" 2>&1 &
+    copy_pid=$!
+    pids+=($copy_pid)
+    new_window() { copy_window=$(comm -13 <(echo "$before") <(visible Quellon | sort || true) | head -1); [ -n "$copy_window" ]; }
+    wait_for "$patience" new_window || fail "copy ${#pids[@]} showed no window: $(cat "$work/copies.log")"
+  }
+  start_copy
+  first_pid=$copy_pid first=$copy_window
+  start_copy
+  second=$copy_window
+  start_copy
+  third=$copy_window
+  # X holds the client part of Wine's window, some pixels inside its frame.
+  read -r x y < <(at "$first" | tr , ' ')
+  positions="$(at "$first") $(at "$second") $(at "$third")"
+  want="$x,$y $((x + 24)),$((y + 24)) $((x + 48)),$((y + 48))"
+  [ "$positions" = "$want" ] || fail "three copies opened at $positions, not at $want"
+  # (Wine gives the keys to the copy it holds active, whatever X focuses.)
+  kill -s TERM "$first_pid"
+  wait_for "$patience" eval '! kill -0 "$first_pid" 2>/dev/null' || fail "SIGTERM did not end the first copy"
+  start_copy
+  [ "$(at "$copy_window")" = "$x,$y" ] || fail "the copy started after the first had ended opened at $(at "$copy_window")"
+  echo "ok: three copies opened at $positions; with the first ended, the next opened at $x,$y"
+  ;;
+
+winmm)
+  # A winmm.dll beside the program, and Wine told to prefer a native winmm to
+  # its own: a program that imports winmm by name loads it (the control, without
+  # which this test could not see the fault); the game, through a game with
+  # sounds, loads only the one in the system folder.
+  export QUELLON_WINEDLLOVERRIDES=winmm=n,b
+  cp "$QUELLON_WINMM_STANDIN" "$QUELLON_WINMM_IMPORTER" "$folder/"
+  mark=$folder/winmm-standin-loaded
+  (cd "$folder" && wine_run ./winmm-importer.exe) >>"$work/log" 2>&1 || fail "the control program failed"
+  [ -e "$mark" ] || fail "a program that imports winmm did not load the stand-in beside it"
+  rm "$mark" "$folder/winmm-importer.exe"
+  start_game QUELLON_SEED="$seed"
+  read -r pieces named <<<"$(record_game)"
+  expect_exit
+  [ -f "$folder/game.dat" ] || fail "no game.dat after the game over"
+  sounds=$(grep -c ' sound [a-z]*[.]wav$' "$work/trace" || true)
+  [ "$sounds" -ge 1 ] || fail "the game played no sound through winmm: $(grep -E ' (sound|silent) ' "$work/trace" | head -3)"
+  [ ! -e "$mark" ] || fail "the game loaded the winmm.dll that lay beside it"
+  echo "ok: a program importing winmm loaded the stand-in; the game played $sounds sounds in $pieces pieces and did not"
   ;;
 
 msi)

@@ -6,7 +6,9 @@
 //   box TITLE TEXT             (each open message box or dialog it owns)
 //   box-text LEFT TOP RIGHT BOTTOM  (where that text lies on the screen)
 // Texts are UTF-8 with CR and LF as \r and \n. Exit 1 when no window.
-// With --end-session, it only sends the window a logout's end of session.
+// With --end-session, it only sends the window a logout's end of session;
+// with --close-box, it only closes the boxes that the window owns, as a
+// close box or another program would (WM_CLOSE).
 // With --post, it first posts the window a close, a "1" (the fast drop) and
 // a "-" (the restart), as a program or a stray key might while a box is open.
 // (Wine keeps menus and window classes inside their process, so the window's
@@ -56,6 +58,11 @@ BOOL CALLBACK ownedBox(HWND window, LPARAM) {
     return TRUE;
 }
 
+BOOL CALLBACK closeOwned(HWND window, LPARAM) {
+    if (GetWindow(window, GW_OWNER) == owner && IsWindowVisible(window)) PostMessageW(window, WM_CLOSE, 0, 0);
+    return TRUE;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -69,6 +76,11 @@ int main(int argc, char** argv) {
         SendMessageW(owner, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF);
         SendMessageW(owner, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
         std::puts("session ended");
+        return 0;
+    }
+    if (argc > 1 && std::string(argv[1]) == "--close-box") {
+        EnumWindows(closeOwned, 0);
+        std::puts("boxes closed");
         return 0;
     }
     if (argc > 1 && std::string(argv[1]) == "--post") {
