@@ -54,7 +54,9 @@ int main() {
 
     shown = newterm(nullptr, stdout, stdin);
     if (shown == nullptr) {
-        std::fprintf(stderr, "quellon-terminal: the terminal \"%s\" is unknown\n", std::getenv("TERM"));
+        const char* name = std::getenv("TERM");
+        std::fprintf(stderr, "quellon-terminal: TERM=\"%s\" names no terminal that curses knows\n",
+                     name != nullptr ? name : "");
         return 1;
     }
     std::atexit(restore);
