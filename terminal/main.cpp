@@ -74,6 +74,5 @@ int main() {
         std::fprintf(stderr, "quellon-terminal: %s\n", e.what());
         status = 1;
     }
-    restore();
-    return status;
+    return status;  // restore() runs at exit
 }
