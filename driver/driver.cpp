@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "driver/trace.h"
+#include "game/answering.h"
 #include "game/seed.h"
 #include "game/trace_lines.h"
 #ifdef _WIN32
@@ -32,8 +33,8 @@ template <typename GameDat>
 class GameDatStore final : public Store {
 public:
     explicit GameDatStore(GameDat gameDat) : gameDat_(std::move(gameDat)) {}
-    HighScore load() override { return gameDat_.load(); }
-    SaveOutcome save(const HighScore& record) override { return gameDat_.save(record); }
+    HighScore load() const override { return gameDat_.load(); }
+    SaveOutcome save(const HighScore& record) const override { return gameDat_.save(record); }
 
 private:
     GameDat gameDat_;
@@ -129,14 +130,7 @@ void Driver::hold(bool held) {
     sync();
 }
 
-void Driver::answerStore() {
-    for (bool taken = true; taken;) {
-        const Question& q = engine_.question();
-        taken = q.kind == Asked::Load   ? engine_.loaded(store_->load())
-                : q.kind == Asked::Save ? engine_.saved(store_->save(q.record))
-                                        : false;
-    }
-}
+void Driver::answerStore() { answerGameDat(engine_, *store_); }
 
 void Driver::sync() {
     if (!started_ || ended_) return;

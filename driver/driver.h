@@ -52,8 +52,8 @@ public:
 class Store {
 public:
     virtual ~Store() = default;
-    virtual HighScore load() = 0;
-    virtual SaveOutcome save(const HighScore& record) = 0;
+    virtual HighScore load() const = 0;
+    virtual SaveOutcome save(const HighScore& record) const = 0;
 };
 
 // game.dat of the program in `folder`, as highscore/ keeps it on this system.

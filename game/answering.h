@@ -30,7 +30,7 @@ void answerAll(Engine& engine, Answers& answers);
 
 // Answers the reads and writes of game.dat as soon as they are asked, with
 // `gameDat`'s load() and save(record), until the engine waits for something
-// else: for the windows, whose boxes are answered once they close.
+// else: for the driver (driver/), whose shells answer the boxes later.
 template <typename GameDat>
 void answerGameDat(Engine& engine, const GameDat& gameDat) {
     for (bool taken = true; taken;) {
