@@ -25,12 +25,15 @@ class Terminal:
         self.output = bytearray()
         self.stderr = open(os.path.join(folder, "stderr"), "w+b")
         self.trace = os.path.join(folder, "trace")
+        if os.path.exists(self.trace):
+            os.remove(self.trace)  # each program its own trace
         environment = {"PATH": os.environ["PATH"], "HOME": folder, "XDG_DATA_HOME": os.path.join(folder, "data"),
                        "TERM": "xterm", "LANG": "C.UTF-8", "QUELLON_TRACE": self.trace}
         for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
             if name in os.environ:
                 environment[name] = os.environ[name]
         environment.update(env or {})
+        self.term = environment["TERM"]
 
         def controlling():
             os.setsid()

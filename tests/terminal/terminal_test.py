@@ -70,7 +70,8 @@ def restored(t):
     attributes = t.modes()
     if not attributes[3] & termios.ECHO or not attributes[3] & termios.ICANON:
         fail("the terminal was left without echo or line editing")
-    if b"\x1b[?1049l" not in t.output[-200:]:
+    # An xterm's own screen comes back (a vt100 has no second one).
+    if t.term == "xterm" and b"\x1b[?1049l" not in t.output[-200:]:
         fail("the terminal's own screen was not restored at the end")
 
 
@@ -243,6 +244,44 @@ def case_small():
     t.ended()
     restored(t)
     print("ok: too small, one line and the game held; it went on once the form fitted")
+
+
+def case_cells():
+    # The board and the preview two columns a cell, each as quellon-sim shows the same game after as
+    # many drop steps: in the game's colours where the terminal has colours, in marks where it has none.
+    folder = tempfile.mkdtemp(dir=work)
+    wanted = {}
+
+    def expected(ticks):  # None: the window as it first shows, before a game
+        if ticks not in wanted:
+            script = "show\n" if ticks is None else "new\n" + "tick\n" * ticks + "show\n"
+            shown = subprocess.run([sim, "--dir", folder, "--seed", seed], input=script, text=True, check=True,
+                                   stdout=subprocess.PIPE).stdout.splitlines()
+            preview = next(line for line in shown if line.startswith("preview ")).split()[1].split("|")
+            wanted[ticks] = [line[3:] for line in shown[1:21]] + preview
+        return wanted[ticks]
+
+    def drawn(t, colour):
+        def kind(y, x):
+            cell = t.screen.buffer[y][x]
+            if colour:
+                return {"red": "o", "white": "g"}.get(cell.bg, ".")
+            return {"[": "o", ":": "g"}.get(cell.data, ".")
+        board = ["".join(kind(2 + r, 1 + 2 * c) for c in range(11)) for r in range(20)]
+        return board + ["".join(kind(2 + r, 26 + 2 * c) for c in range(4)) for r in range(3)]
+
+    for term, colour in (("xterm", True), ("vt100", False)):
+        t = start(env={"QUELLON_SEED": seed, "TERM": term})
+        # As the window first shows (its grey cells), and once a game's piece has fallen.
+        t.wait("the first board of %s as quellon-sim has it" % term, lambda: drawn(t, colour) == expected(None))
+        t.send("F2")
+        t.wait("the board of %s as quellon-sim has it" % term,
+               lambda: len(t.traced("tick")) >= 3 and drawn(t, colour) == expected(len(t.traced("tick"))))
+        t.send("F3")
+        if t.ended() != 0:
+            fail("F3 on %s ended with status %d" % (term, t.process.returncode))
+        restored(t)
+    print("ok: the board and the preview as quellon-sim has them, in colours on an xterm and in marks on a vt100")
 
 
 def case_no_terminal():
