@@ -120,15 +120,16 @@ std::string attribute(const std::string& attributes, const std::string& name) {
 }
 
 std::vector<std::string> pageMenus() {
-    const std::size_t begin = html().find("id=\"menubar\">");
+    const std::size_t begin = html().find("id=\"menubar\"");
     const std::size_t end = html().find("id=\"client\"");
     if (begin == std::string::npos || end == std::string::npos) return {};
     const std::string bar = html().substr(begin, end - begin);
     // Every tag of the menu bar's divs, each entry with the spans that follow it.
     const std::regex tag(R"(<div ([^>]*)>((?:<span[^>]*>[^<]*</span>)*)|</div>)");
-    const std::regex span(R"re(<span( class="(\w+)")?>([^<]*)</span>)re");
+    const std::regex span(R"re(<span([^>]*)>([^<]*)</span>)re");
     std::vector<std::string> lines;
     int depth = 0;
+    std::string opened;  // the caption of the last menu or submenu, which names its list
     for (auto it = std::sregex_iterator(bar.begin(), bar.end(), tag); it != std::sregex_iterator(); ++it) {
         const std::smatch& m = *it;
         if (m.str(0) == "</div>") {
@@ -139,16 +140,23 @@ std::vector<std::string> pageMenus() {
         const std::string spans = m[2];
         std::map<std::string, std::string> texts;  // by class, "" for none
         for (auto s = std::sregex_iterator(spans.begin(), spans.end(), span); s != std::sregex_iterator(); ++s) {
-            texts[(*s)[2]] = (*s)[3];
+            texts[attribute((*s)[1], "class")] = (*s)[2];
         }
         const std::string cls = attribute(attributes, "class");
         // Every entry opens one div, and a menu's or submenu's entries sit
         // in a div of their own inside it.
         std::string line(static_cast<std::size_t>(depth), ' ');
+        // A name given for a screen reader is the caption, or it shows here.
+        const std::string named = attribute(attributes, "aria-label");
         if (cls == "menu") {
+            opened = texts["title"];
             line += "menu " + attribute(attributes, "data-menu") + " " + texts["title"];
         } else if (cls == "item submenu") {
+            opened = texts[""];
             line += "submenu " + attribute(attributes, "id") + " " + texts[""];
+            if (named != opened) line += " named " + named;
+        } else if (cls == "items" && named != opened) {
+            line += "list named " + named + " under " + opened;
         } else if (cls == "item") {
             line += "command " + attribute(attributes, "data-command") + " " + attribute(attributes, "id") + " " +
                     texts[""];
@@ -287,14 +295,15 @@ TEST(Site, TheHtmlHoldsTheFormsCaptionsAndNames) {
     const std::vector<std::string> wanted = {
         "<title>" + title + "</title>",
         "<span class=\"caption\">" + title + "</span>",
-        "<div class=\"label score\" id=\"" + std::string(form::kScoreName) + "\">",
+        "<div class=\"label score\" id=\"" + std::string(form::kScoreName) + "\"",
     };
     for (const std::string& text : wanted) EXPECT_NE(html().find(text), std::string::npos) << text;
+    // A frame may carry more attributes (its accessible name) after its id.
     for (const form::Frame& f : {form::kBestFrame, form::kHolderFrame}) {
-        const std::string frame = "<div class=\"frame\" id=\"" + std::string(f.name) + "\"><span class=\"legend\">" +
-                                  std::string(f.caption) + "</span><div class=\"label\" id=\"" + std::string(f.label) +
-                                  "\">";
-        EXPECT_NE(html().find(frame), std::string::npos) << frame;
+        const std::string frame = "<div class=\"frame\" id=\"" + std::string(f.name) +
+                                  "\"[^>]*><span class=\"legend\"[^>]*>" + std::string(f.caption) +
+                                  "</span><div class=\"label\" id=\"" + std::string(f.label) + "\">";
+        EXPECT_TRUE(std::regex_search(html(), std::regex(frame))) << frame;
     }
 }
 

@@ -104,6 +104,13 @@ static_assert(kPageNameBytes <= highscore::kMaxNameBytes);
 // A file the player loads, as the game reads it.
 HighScore inspected;
 
+// No game under way and no question asked: the window waits for New.
+bool idle() {
+    if (engine->waiting() || engine->ended()) return false;
+    const auto& timers = engine->state().timers;
+    return std::none_of(timers.begin(), timers.end(), [](const DropTimer& t) { return t.enabled(); });
+}
+
 HighScore stored(int size) {
     if (size < 0) return {};
     return parsed(std::string_view(exchange).substr(0, static_cast<std::size_t>(size)));
@@ -194,6 +201,8 @@ EMSCRIPTEN_KEEPALIVE int quellon_save_compare(int size) {
     return length(exchange);
 }
 EMSCRIPTEN_KEEPALIVE const char* quellon_save_line() { return exchange.data(); }
+// The score of the record being saved.
+EMSCRIPTEN_KEEPALIVE double quellon_saving_score() { return static_cast<double>(engine->question().record.score); }
 // Step two: whether the storage took what it was given.
 EMSCRIPTEN_KEEPALIVE int quellon_saved(int ok) {
     if (ok && !keepFile) seen = parsed(saving);
@@ -203,6 +212,8 @@ EMSCRIPTEN_KEEPALIVE int quellon_saved(int ok) {
 // ---- A game.dat the player loads from a file.
 
 EMSCRIPTEN_KEEPALIVE int quellon_largest_file() { return static_cast<int>(kPageFileBytes); }
+// The longest name, in bytes of UTF-8, that the page saves.
+EMSCRIPTEN_KEEPALIVE int quellon_largest_name() { return static_cast<int>(kPageNameBytes); }
 
 // Reads the file's bytes in the buffer (-1: none) as the game would. Returns
 // 1 when they are exactly the line the game writes for what they hold.
@@ -218,11 +229,8 @@ EMSCRIPTEN_KEEPALIVE const char* quellon_inspected_name() { return inspected.nam
 // load step would show it. Returns 0, changing nothing, during a game or a
 // question: the game then reads the file at its next restart.
 EMSCRIPTEN_KEEPALIVE int quellon_show_inspected() {
-    if (engine->waiting() || engine->ended()) return 0;
+    if (!idle()) return 0;
     GameState& s = engine->editState();
-    for (const DropTimer& timer : s.timers) {
-        if (timer.enabled()) return 0;
-    }
     s.topScore = inspected.score;
     s.topName = inspected.name;
     s.holder = inspected.name;
@@ -252,6 +260,8 @@ EMSCRIPTEN_KEEPALIVE int quellon_clock_take(double now) {
 // ---- The window.
 
 EMSCRIPTEN_KEEPALIVE int quellon_ended() { return engine->ended(); }
+// 1 while no game is under way: a new build may then take the page's place.
+EMSCRIPTEN_KEEPALIVE int quellon_idle() { return idle(); }
 
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* quellon_colours() {
     const GameState& s = engine->state();
@@ -260,6 +270,12 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* quellon_colours() {
         colours[kColumns * kVisibleRows + i] = static_cast<std::uint8_t>(s.preview[static_cast<std::size_t>(i)]);
     }
     return colours;
+}
+
+// The drop speed's level, 1 to 4 (0 for a speed of no level).
+EMSCRIPTEN_KEEPALIVE int quellon_level() {
+    const auto at = std::find(kLevelSpeeds.begin(), kLevelSpeeds.end(), engine->state().speed);
+    return at == kLevelSpeeds.end() ? 0 : static_cast<int>(at - kLevelSpeeds.begin()) + 1;
 }
 
 // 0 the score, 1 the best score, 2 its holder: UTF-8, null-terminated.

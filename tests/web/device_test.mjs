@@ -308,38 +308,128 @@ const tests = {
     });
   },
 
-  // A new build served replaces the cached one: the next visit installs it
-  // and drops the old cache, the one after shows it, offline as well.
+  // A new build served replaces the cached one. Deployed between two visits:
+  // the first load after it shows the old build and says a new one is
+  // ready, the second shows the new one. Deployed while the tab is open: the
+  // status line says so, a click on it starts the new build, but not in the
+  // middle of a game. The worker drops its older cache; offline the newest
+  // build starts.
   async update() {
     const folder = scratch();
     cpSync(site, folder, { recursive: true });
     const build = () => execFileSync(process.env.QUELLON_CMAKE, [`-DSITE=${folder}`,
       `-DTEMPLATE=${join(process.env.QUELLON_SOURCE, "web/site/sw.js")}`, "-P", join(process.env.QUELLON_SOURCE, "web/site_version.cmake")]);
     const version = () => readFileSync(join(folder, "sw.js"), "utf8").match(/"(quellon-[0-9a-f]+)"/)[1];
+    const deploy = (name) => {
+      writeFileSync(join(folder, "index.html"), readFileSync(join(folder, "index.html"), "utf8").replace("</body>", `<!-- ${name} --></body>`));
+      build();
+      return version();
+    };
+    const shows = (page, name) => page.evaluate((n) => document.documentElement.outerHTML.includes(`<!-- ${n} -->`), name);
+    const ready = (page) => waitFor("the news of a new build", async () =>
+      /A new version of Quellon is ready/.test(await page.$eval("#status", (e) => e.textContent)), 30000);
+    const caches = (page) => page.evaluate(() => caches.keys());
+    // The news comes as the new worker begins its activation, which then drops the old cache.
+    const alone = (page, name) => waitFor(`the cache ${name} alone`, async () =>
+      JSON.stringify(await caches(page)) === JSON.stringify([name]), 20000);
     build();
     equal(readFileSync(join(folder, "sw.js"), "utf8"), readFileSync(join(site, "sw.js"), "utf8"), "the worker the build wrote");
     const first = version();
     await withBrowser(async ({ browser, url }) => {
       const page = await openGame(browser, url);
       await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 20000 });
-      equal(await page.evaluate(() => caches.keys()), [first], "the cache after the first visit");
+      equal(await caches(page), [`${first} /`], "the cache after the first visit");
+      equal(await page.$eval("#status", (e) => e.textContent), "", "no news on the first visit");
 
-      writeFileSync(join(folder, "index.html"), readFileSync(join(folder, "index.html"), "utf8").replace("</body>", "<!-- build two --></body>"));
-      build();
-      const second = version();
+      // A deploy between two visits.
+      const second = deploy("build two");
       check(second !== first, "a changed file changes the cache's name");
       await page.reload();
       await page.waitForSelector("html[data-state=ready]");
-      await waitFor("the new cache alone", async () => JSON.stringify(await page.evaluate(() => caches.keys())) === JSON.stringify([second]), 20000);
-      const cached = await page.evaluate(async (name) => (await (await caches.open(name)).match("index.html")).text(), second);
-      check(cached.includes("build two"), "the new build's index.html in the cache");
+      check(!(await shows(page, "build two")), "the first load after the deploy: the old build");
+      await ready(page);
+      await alone(page, `${second} /`);
+      // A click in the middle of a game does not end it.
+      await page.keyboard.press("F2");
+      await page.evaluate(() => (window.stayed = true));
+      await page.click("#status button");
+      await sleep(500);
+      equal(await page.evaluate(() => window.stayed), true, "the page stays in the middle of a game");
+      check(/after this game/.test(await page.$eval("#status", (e) => e.textContent)), "the status line says when");
+      await page.reload();
+      await page.waitForSelector("html[data-state=ready]");
+      check(await shows(page, "build two"), "the second load after the deploy: the new build");
+      equal(await page.$eval("#status", (e) => e.textContent), "", "no news with the newest build");
+
+      // A deploy while the tab is open, found by the browser's check.
+      const third = deploy("build three");
+      await page.evaluate(async () => (await navigator.serviceWorker.getRegistration()).update());
+      await ready(page);
+      check(!(await shows(page, "build three")), "the open tab keeps its build");
+      await Promise.all([page.waitForNavigation(), page.click("#status button")]);
+      await page.waitForSelector("html[data-state=ready]");
+      check(await shows(page, "build three"), "a click on the news with no game under way starts the new build");
+      await alone(page, `${third} /`);
 
       await page.setOfflineMode(true);
       await page.reload();
       await page.waitForSelector("html[data-state=ready]");
-      check(await page.evaluate(() => document.documentElement.outerHTML.includes("build two")), "the new build shown offline");
+      check(await shows(page, "build three"), "the newest build offline");
       equal(page.errors, [], "page errors");
     }, { root: folder });
+  },
+
+  // Two copies of the site under two paths of one origin keep their own
+  // offline copies: each starts offline after its own visit, and an update
+  // of one removes only its own older caches (a cache named before the
+  // scope was in the name included).
+  async scopes() {
+    const root = scratch();
+    for (const path of ["a", "b"]) cpSync(site, join(root, "games", path), { recursive: true });
+    writeFileSync(join(root, "games", "index.html"), "<!DOCTYPE html><title>Games</title>");
+    await withBrowser(async ({ browser, url, server }) => {
+      const blank = await browser.newPage();
+      await blank.goto(`${url}games/`);
+      // Older builds' caches, each holding its own scope's address.
+      await blank.evaluate(async (base) => {
+        for (const [name, path] of [["quellon-00000000000000aa", "a"], ["quellon-00000000000000bb", "b"]]) {
+          await (await caches.open(name)).put(`${base}games/${path}/`, new Response(path));
+        }
+      }, url);
+      const pages = {};
+      const scopes = async () => (await blank.evaluate(() => caches.keys())).map((n) => n.replace(/^quellon-[0-9a-f]+ /, "")).sort();
+      for (const [path, after] of [["a", ["/games/a/", "quellon-00000000000000bb"]], ["b", ["/games/a/", "/games/b/"]]]) {
+        pages[path] = await openGame(browser, `${url}games/${path}/`);
+        await pages[path].waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 20000 });
+        // Its worker's activation, which drops the older caches, is over.
+        await pages[path].waitForFunction(async () => (await navigator.serviceWorker.getRegistration())?.active?.state === "activated",
+                                          { timeout: 20000 });
+        equal(await scopes(), after, `the caches after visiting ${path}`);
+      }
+      const names = await blank.evaluate(() => caches.keys());
+      const named = (path) => names.find((n) => n.endsWith(` /games/${path}/`));
+      // A new build of b: its update leaves a's cache alone.
+      const b = join(root, "games", "b");
+      writeFileSync(join(b, "index.html"), readFileSync(join(b, "index.html"), "utf8").replace("</body>", "<!-- b two --></body>"));
+      execFileSync(process.env.QUELLON_CMAKE, [`-DSITE=${b}`, `-DTEMPLATE=${join(process.env.QUELLON_SOURCE, "web/site/sw.js")}`,
+                                               "-P", join(process.env.QUELLON_SOURCE, "web/site_version.cmake")]);
+      await pages.b.evaluate(async () => (await navigator.serviceWorker.getRegistration()).update());
+      await waitFor("b's new cache", async () => {
+        const now = await blank.evaluate(() => caches.keys());
+        return now.length === 2 && !now.includes(named("b"));
+      }, 30000);
+      check((await blank.evaluate(() => caches.keys())).includes(named("a")), "a's cache after b's update");
+      await server.close();
+      for (const path of ["a", "b"]) {
+        const page = pages[path];
+        await page.setOfflineMode(true);
+        await page.reload();
+        await page.waitForSelector("html[data-state=ready]", { timeout: 20000 });
+        equal(await caption(page, "Label4"), "0", `${path} offline`);
+        equal(page.errors, [], `${path}: page errors`);
+      }
+      check(await pages.b.evaluate(() => document.documentElement.outerHTML.includes("<!-- b two -->")), "b's new build offline");
+    }, { root });
   },
 };
 

@@ -223,7 +223,6 @@ const tests = {
         await page.click(`.menu[data-menu=${menu}] > .title`);
         if (hover) await page.hover(`#${hover}`);
         await page.keyboard.type("4451+-6");
-        await page.keyboard.press("Numpad4");
         await sleep(100);
         equal(await keysTyped(), keysBefore, `typed keys reaching the engine while ${menu} is open`);
         check(!(await dialog(page)), `no pause box from "+" typed while ${menu} is open`);
@@ -232,6 +231,19 @@ const tests = {
         equal(await openMenus(), [], `Escape closes ${menu}`);
         await page.keyboard.type("6");
         equal(await keysTyped(), keysBefore + 1, `a key after Escape reaches the engine (${menu})`);
+        // The keypad's 4 without Num Lock is the Left arrow (as Chromium
+        // sends it): it takes the keyboard into the menus, one more Escape
+        // back to the game.
+        await page.click(`.menu[data-menu=${menu}] > .title`);
+        await page.keyboard.press("Numpad4");
+        await sleep(100);
+        equal(await keysTyped(), keysBefore + 1, `the keypad's 4 in ${menu}`);
+        equal((await openMenus()).length, 1, `a menu stays open after the keypad's 4 in ${menu}`);
+        await page.keyboard.press("Escape");
+        await page.keyboard.press("Escape");
+        equal(await openMenus(), [], `two Escapes close the menus after an arrow in ${menu}`);
+        await page.keyboard.type("6");
+        equal(await keysTyped(), keysBefore + 2, `a key after the menus reaches the engine (${menu})`);
       }
       equal(page.errors, [], "page errors");
     });
@@ -419,6 +431,9 @@ const tests = {
       await other.evaluate(() => window.releaseGameDat());
       await waitFor("the lose question", async () => (await dialog(saver))?.title === "Question");
       equal((await stored(saver))?.toString(), "20,\"held\"\r\n", "the other tab's higher record after the save");
+      equal(await saver.$eval("#status", (e) => e.textContent),
+            "Another tab saved a higher record meanwhile, a best score of 20 held by \"held\": it stays.",
+            "the status line on the higher record");
       await saver.keyboard.press("y");
       await waitFor("the restart", async () => !(await dialog(saver)));
       equal([await caption(saver, "Label4"), await caption(saver, "Label5")], ["20", "held"], "the record after the restart");
@@ -440,6 +455,9 @@ const tests = {
       await saver.keyboard.press("Enter");
       await waitFor("the lose question", async () => (await dialog(saver))?.title === "Question");
       equal((await stored(saver))?.toString(), "10,\"first\"\r\n", "the first record after the tying save");
+      equal(await saver.$eval("#status", (e) => e.textContent),
+            "Another tab saved a best score of 10 held by \"first\" meanwhile, and a tie does not take a record: it " +
+            "stays with the one who reached it first.", "the status line on the tie");
       await saver.keyboard.press("y");
       await waitFor("the restart", async () => !(await dialog(saver)));
       equal([await caption(saver, "Label4"), await caption(saver, "Label5")], ["10", "first"], "the record after the restart");
@@ -523,17 +541,21 @@ const tests = {
     }, { root: dirname(process.env.QUELLON_SITE) });
   },
 
-  // Storage missing, refusing to open or to save: the player is told, the
-  // window keeps this visit's record, and the download gives it.
+  // Storage missing, refusing to open, to save or to read back: the player
+  // is told, the window keeps this visit's record, and the download gives
+  // it; at the end of the program, a record the storage did not keep is said
+  // and offered for download.
   async storage() {
     const cases = [
-      ["no IndexedDB", () => Object.defineProperty(window, "indexedDB", { value: undefined }), /cannot read/],
+      ["no IndexedDB", () => Object.defineProperty(window, "indexedDB", { value: undefined }), /cannot read/, false],
       ["open throws", () => (IDBFactory.prototype.open = () => { throw new DOMException("denied", "SecurityError"); }),
-       /cannot read game\.dat: denied/],
+       /cannot read game\.dat: denied/, false],
       ["put fails", () => (IDBObjectStore.prototype.put = () => { throw new DOMException("full", "QuotaExceededError"); }),
-       null],
+       null, false],
+      ["get fails", () => (IDBObjectStore.prototype.get = () => { throw new DOMException("unreadable", "UnknownError"); }),
+       /cannot read game\.dat: unreadable/, true],
     ];
-    for (const [what, breakIt, atStart] of cases) {
+    for (const [i, [what, breakIt, atStart, written]] of cases.entries()) {
       await withBrowser(async ({ browser, url, downloads }) => {
         const page = await browser.newPage();
         await page.evaluateOnNewDocument(breakIt);
@@ -559,8 +581,67 @@ const tests = {
         equal([await caption(page, "Label4"), await caption(page, "Label5")], ["10", "kept"], `${what}: the record after the restart`);
         const bytes = await download(downloads, () => page.click("#download"));
         equal(bytes.toString(), "10,\"kept\"\r\n", `${what}: the download`);
+        // The end, by Quit or by the close box, with the record kept or not.
+        if (i % 2) await page.click("#close");
+        else await page.keyboard.press("F3");
+        await page.waitForSelector("#ended:not([hidden])");
+        if (written) {
+          equal(await shown(page, "file"), null, `${what}: no download offered at the end of a kept record`);
+        } else {
+          const told = await shown(page, "status");
+          check(/The record of this visit, a best score of 10 held by "kept", is not in the browser's storage: "Download game\.dat" keeps it/
+                  .test(told ?? ""), `${what}: the end says the record is not kept: ${told}`);
+          const atEnd = await download(downloads, () => page.click("#download"));
+          equal(atEnd.toString(), "10,\"kept\"\r\n", `${what}: the download at the end`);
+        }
       });
     }
+  },
+
+  // A save the storage refused, and then a storage that works again: the
+  // next save compares with what the storage holds, not with the visit's
+  // record, so that a higher record another tab saved meanwhile stays.
+  async refused() {
+    await withBrowser(async ({ browser, url }) => {
+      const page = await browser.newPage();
+      await page.evaluateOnNewDocument(() => {
+        const put = IDBObjectStore.prototype.put;
+        window.refuse = true;
+        IDBObjectStore.prototype.put = function (...args) {
+          if (window.refuse) throw new DOMException("full", "QuotaExceededError");
+          return put.apply(this, args);
+        };
+      });
+      await page.setViewport({ width: 640, height: 560 });
+      await page.goto(`${url}?trace&seed=${recordSeed}`);
+      await page.waitForSelector("html[data-state=ready]");
+      await playPlan(page, recordPlan);
+      await waitFor("the name box", () => dialog(page), 20000);
+      await page.keyboard.type("kept");
+      await page.keyboard.press("Enter");
+      await waitFor("the lose question", async () => (await dialog(page))?.title === "Question");
+      equal(await stored(page), null, "nothing stored by the refused save");
+      await page.evaluate(() => (window.refuse = false));
+      await store(page, "20,\"other\"\r\n");
+      await page.keyboard.press("y");
+      await waitFor("the restart", async () => !(await dialog(page)));
+      equal([await caption(page, "Label4"), await caption(page, "Label5")], ["10", "kept"], "the visit's record after the restart");
+      // A game without a record, which saves the window's record again.
+      await page.keyboard.press("F2");
+      for (let piece = 0; !(await dialog(page)); ++piece) {
+        check(piece < 40, "the second game ends");
+        if (piece >= 40) return;
+        await page.keyboard.type("1");
+        await waitFor("a lock or the box", async () => (await locks(page)) > piece || (await dialog(page)));
+      }
+      equal((await dialog(page))?.title, "Question", "the second game ends without a name box");
+      equal((await stored(page))?.toString(), "20,\"other\"\r\n", "the other tab's higher record stays");
+      check(/Another tab saved a higher record meanwhile, a best score of 20 held by "other"/.test(
+              await page.$eval("#status", (e) => e.textContent)), "the status line on the higher record");
+      await page.keyboard.press("y");
+      await waitFor("the restart", async () => !(await dialog(page)));
+      equal([await caption(page, "Label4"), await caption(page, "Label5")], ["20", "other"], "the stored record after the restart");
+    });
   },
 
   // A file that is not a record as the game writes it, or that lowers the
@@ -627,14 +708,36 @@ const tests = {
       });
       await sleep(100);
       equal((await dialog(page))?.buttons, ["OK", "Cancel"], "the name box after a composition's Enter");
-      // 1 + 3k bytes: the limit falls inside a character, which goes whole.
-      const name = "a" + "中".repeat(400000);
-      await page.$eval(".dialog input", (field, text) => (field.value = text), name);
+      // What a screen reader is told of the name box.
+      const nodes = [];
+      const walk = (n) => (nodes.push(n), (n.children ?? []).forEach(walk));
+      walk(await page.accessibility.snapshot());
+      const box = nodes.find((n) => n.role === "dialog");
+      equal([box?.name, box?.description], ["Quellon", "输入你的名字："], "the name box's name and description");
+      equal(nodes.filter((n) => n.role === "textbox").map((n) => [n.name, n.focused]), [["输入你的名字：", true]],
+            "the name field, named by its prompt");
+      // A NUL typed is gone at once.
+      await page.$eval(".dialog input", (field) => {
+        field.select();
+        document.execCommand("insertText", false, "a\0b");
+      });
+      equal(await page.$eval(".dialog input", (field) => field.value), "ab", "a NUL typed into the name");
+      // A paste of 1 + 3k bytes with a NUL: the limit falls inside a
+      // character, which goes whole, and the status line says so.
+      const name = "a\0" + "中".repeat(400000);
+      await page.$eval(".dialog input", (field, text) => {
+        field.select();
+        document.execCommand("insertText", false, text);
+      }, name);
+      const largest = 1 << 20;
+      const kept = "a" + "中".repeat((largest - 64 - 1 - 2) / 3);
+      check(await page.$eval(".dialog input", (field, expected) => field.value === expected, kept),
+            "the name box holds the paste cut at a character, without the NUL");
+      equal(await page.$eval("#status", (e) => e.textContent),
+            `The name was cut to its first ${kept.length} characters: a name holds at most 1 MiB.`, "the cut said");
       await page.keyboard.press("Enter");
       await waitFor("the lose question", async () => (await dialog(page))?.title === "Question", 20000);
       const bytes = await stored(page);
-      const largest = 1 << 20;
-      const kept = "a" + "中".repeat((largest - 64 - 1 - 2) / 3);
       equal(bytes?.length, Buffer.byteLength(`10,"${kept}"\r\n`), "the saved file's length");
       check(bytes?.toString() === `10,"${kept}"\r\n`, "the saved file is the name cut at a character");
       await page.keyboard.press("y");
@@ -645,6 +748,135 @@ const tests = {
       equal(await asked(page), false, "no question for the page's own file");
       check(/is now the game's game\.dat/.test(await page.$eval("#status", (e) => e.textContent)), "the load's message");
       equal((await caption(page, "Label5")) === kept, true, "the name in the window after the load");
+      equal(page.errors, [], "page errors");
+    });
+  },
+
+  // The menus by keyboard alone, as a desktop's: F10 or Alt takes the menu
+  // bar, the arrows move, Enter chooses, Escape goes back a level and then
+  // to the game; what a screen reader is told, from the accessibility tree.
+  async menus() {
+    const tree = async (page) => {
+      const nodes = [];
+      const walk = (n, path) => {
+        nodes.push({ ...n, path });
+        for (const c of n.children ?? []) walk(c, [...path, n.role]);
+      };
+      walk(await page.accessibility.snapshot({ interestingOnly: false }), []);
+      return nodes;
+    };
+    const node = (nodes, role, name) => nodes.find((n) => n.role === role && n.name === name);
+    const focused = async (page) => {
+      const n = (await tree(page)).find((e) => e.focused && e.role !== "RootWebArea");
+      return n ? `${n.role} ${n.name}` : null;
+    };
+    const keysTyped = async (page) => (await trace(page)).filter((e) => e[1] === "key").length;
+    await withBrowser(async ({ browser, url }) => {
+      const page = await openGame(browser, url, "seed=5");
+      let nodes = await tree(page);
+      // The window's parts, named.
+      const bar = node(nodes, "menubar", "Menu");
+      check(bar, "a menu bar");
+      equal(bar?.children?.filter((c) => c.role === "menuitem").map((c) => [c.name, c.haspopup, c.expanded]),
+            [["Game", "menu", false], ["Help", "menu", false]], "the menu bar's titles");
+      check(node(nodes, "button", "Close"), "the close box is a button named Close");
+      for (const [name, value] of [["最高分", "0"], ["姓名", null], ["Score", "0"]]) {
+        const group = node(nodes, "group", name);
+        check(group, `a group named ${name}`);
+        if (value !== null) {
+          const texts = nodes.filter((n) => n.role === "StaticText" && n.path.includes("group") && n.name === value);
+          check(texts.length > 0, `the value under ${name}`);
+        }
+      }
+      const language = (selector) => page.$eval(selector, (e) => e.closest("[lang]").lang);
+      equal(await Promise.all(["html", "#Label4", "#menubar", "#conNew", "#close", "#download", "#status", "#ended"].map(language)),
+            ["zh-CN", "zh-CN", "en", "en", "en", "en", "en", "en"], "the languages of the parts");
+
+      // Speed ▸ level4: F10, Down opens Game on New, Down to Speed, Right
+      // opens it, End to level4, Enter.
+      const before = await keysTyped(page);
+      await page.keyboard.press("F10");
+      equal(await focused(page), "menuitem Game", "F10 takes the menu bar");
+      await page.keyboard.type("4");  // the menus', not the game's
+      equal(await keysTyped(page), before, "a digit typed in the menu bar");
+      await page.keyboard.press("ArrowDown");
+      equal(await focused(page), "menuitem New", "Down opens Game on its first item");
+      await page.keyboard.press("ArrowDown");
+      equal(await focused(page), "menuitem Speed", "Down moves to Speed");
+      await page.keyboard.press("ArrowRight");
+      nodes = await tree(page);
+      equal(node(nodes, "menuitem", "Speed")?.expanded, true, "Right opens Speed");
+      equal(nodes.filter((n) => n.role === "menuitemradio").map((n) => [n.name, n.checked]),
+            [["level1", false], ["level2", true], ["level3", false], ["level4", false]], "the levels before");
+      equal(await focused(page), "menuitemradio level1", "the first level focused");
+      for (let i = 0; i < 3; ++i) await page.keyboard.press("ArrowDown");
+      equal(await focused(page), "menuitemradio level4", "three Downs to level4");
+      await page.keyboard.press("ArrowDown");
+      equal(await focused(page), "menuitemradio level1", "Down from the last level wraps");
+      await page.keyboard.press("ArrowUp");
+      await page.keyboard.press("Enter");
+      equal(await page.$$eval(".menu.open, .item.open", (l) => l.length), 0, "Enter closes the menus");
+      equal(await page.evaluate(() => document.activeElement === document.body), true, "the focus back in the game");
+      equal(await page.$$eval("[role=menuitemradio]", (l) => l.map((e) => e.getAttribute("aria-checked"))),
+            ["false", "false", "false", "true"], "the engine's level after level4");
+      // The game's keys are the game's again, and F2 and F3 always are.
+      await page.keyboard.press("F2");
+      await page.keyboard.type("4");
+      equal(await keysTyped(page), before + 1, "a digit after the menus reaches the game");
+      await page.keyboard.press("F10");
+      await page.keyboard.press("F2");
+      equal(await focused(page), null, "F2 in the menu bar leaves it");
+      check(await waitFor("a tick", async () => (await trace(page)).some((e) => e[1] === "tick")), "F2 started a game");
+
+      // Help ▸ About: Alt alone, Right to Help, Enter opens it on About,
+      // Enter chooses; the box is a dialog named by its caption.
+      await page.keyboard.press("Alt");
+      equal(await focused(page), "menuitem Game", "Alt takes the menu bar");
+      await page.keyboard.press("ArrowRight");
+      equal(await focused(page), "menuitem Help", "Right moves to Help");
+      await page.keyboard.press("Enter");
+      equal(await focused(page), "menuitem About", "Enter opens Help on About");
+      await page.keyboard.press("Enter");
+      await waitFor("the About box", () => dialog(page));
+      nodes = await tree(page);
+      const box = nodes.find((n) => n.role === "dialog");
+      equal([box?.name, box?.modal], ["信息", true], "the About box's name");
+      check(box?.description?.startsWith("Quellon.ver 1.0"), `the About box's description: ${box?.description}`);
+      equal(await focused(page), "button OK", "the focus on OK");
+      await page.keyboard.press("Enter");
+      equal(await dialog(page), null, "Enter answers About");
+      equal(await page.evaluate(() => document.activeElement === document.body), true, "the focus back after the box");
+
+      // Escape goes back one level at a time; Alt and F10 leave from anywhere.
+      const opened = () => page.$$eval(".menu.open, .item.open", (l) => l.map((e) => e.dataset.menu ?? e.id));
+      await page.keyboard.press("F10");
+      await page.keyboard.press("ArrowDown");
+      await page.keyboard.press("ArrowDown");
+      await page.keyboard.press("ArrowRight");
+      equal(await opened(), ["conGame", "mnuspeed"], "Game and Speed open");
+      await page.keyboard.press("Escape");
+      equal([await opened(), await focused(page)], [["conGame"], "menuitem Speed"], "Escape closes Speed");
+      await page.keyboard.press("Escape");
+      equal([await opened(), await focused(page)], [[], "menuitem Game"], "Escape closes Game");
+      await page.keyboard.press("Escape");
+      equal(await focused(page), null, "Escape leaves the menu bar");
+      for (const leave of ["Alt", "F10"]) {
+        await page.keyboard.press("F10");
+        await page.keyboard.press("ArrowLeft");
+        equal(await focused(page), "menuitem Help", "Left from Game wraps to Help");
+        await page.keyboard.press("ArrowUp");
+        equal(await focused(page), "menuitem Key", "Up opens Help on its last item");
+        await page.keyboard.press(leave);
+        equal([await opened(), await focused(page)], [[], null], `${leave} leaves the menus`);
+      }
+      const typedBefore = await keysTyped(page);
+      await page.keyboard.type("6");
+      equal(await keysTyped(page), typedBefore + 1, "the game's keys after the menus");
+      // Alt held with another key is not the menu bar.
+      await page.keyboard.down("Alt");
+      await page.keyboard.press("x");
+      await page.keyboard.up("Alt");
+      equal(await focused(page), null, "Alt with another key leaves the menu bar alone");
       equal(page.errors, [], "page errors");
     });
   },
@@ -660,6 +892,8 @@ const tests = {
         window.presses = [];
         for (const id of ["download", "choose", "load"]) document.getElementById(id).addEventListener("click", () => presses.push(id));
       });
+      await page.keyboard.press("Tab");
+      equal(await page.evaluate(() => document.activeElement.id), "close", "Tab reaches the close box");
       await page.keyboard.press("Tab");
       equal(await page.evaluate(() => document.activeElement.id), "download", "Tab reaches Download");
       await page.keyboard.press("Enter");

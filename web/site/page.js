@@ -48,6 +48,9 @@ const storage = {
   unsaved: null,
   // What went wrong with the storage, for the download's answer.
   fault: null,
+  // The bytes this visit last read or wrote: what a read that fails gives,
+  // so that a storage that writes but cannot read back keeps the visit's record.
+  known: null,
 
   open() {
     // early.js began opening it, the page's first script.
@@ -68,19 +71,27 @@ const storage = {
     return first ?? this.read();
   },
 
-  // begun: a read under way (early.js begins the first one).
+  // What the window and the download show: this visit's record that the
+  // storage refused, if there is one, or what the storage holds.
   async read(begun = null) {
-    if (this.unsaved) return this.unsaved;
+    return this.unsaved ?? (await this.stored(begun));
+  },
+
+  // What the storage holds, which a save compares with; where it cannot be
+  // read, the visit's record. begun: a read under way (early.js begins the
+  // first one).
+  async stored(begun = null) {
     try {
       const value = await (begun ?? this.open().then((db) => new Promise((resolve, reject) => {
         const request = db.transaction("files").objectStore("files").get(kFileKey);
         request.onsuccess = () => resolve(request.result);
         request.onerror = () => reject(request.error);
       })));
-      return value === undefined ? null : new Uint8Array(value);
+      this.known = value === undefined ? null : new Uint8Array(value);
+      return this.known;
     } catch (e) {
       this.failed(`cannot read game.dat: ${reason(e)}`);
-      return null;
+      return this.unsaved ?? this.known;
     }
   },
 
@@ -101,6 +112,7 @@ const storage = {
         t.oncomplete = resolve;
         t.onerror = t.onabort = () => reject(t.error);
       });
+      this.known = bytes;
       return true;
     } catch (e) {
       this.failed(`did not save game.dat: ${reason(e)}`);
@@ -114,28 +126,29 @@ const storage = {
     if (!navigator.locks) {
       console.warn("Quellon: this browser cannot lock game.dat; two tabs saving at once may lose a record");
       this.release = () => {};
-      return this.read();
+      return this.stored();
     }
     return new Promise((resolve) => {
       let granted = false;
       navigator.locks.request(kLockName, () => new Promise((unlock) => {
         granted = true;
         this.release = unlock;
-        resolve(this.read());
+        resolve(this.stored());
       })).catch((e) => {
         if (granted) return;
         // A page that may not take locks (an opaque origin) saves unlocked
         // rather than never.
         console.warn(`Quellon: saving game.dat without a lock: ${e.message}`);
         this.release = () => {};
-        resolve(this.read());
+        resolve(this.stored());
       });
     });
   },
 
   async writeAndUnlock(bytes) {
     const ok = bytes === null || (await this.write(bytes));
-    if (bytes !== null) this.unsaved = ok ? null : bytes;
+    // Written, or left for a record at least as high: the storage has it.
+    this.unsaved = ok ? null : bytes;
     const release = this.release;
     this.release = () => {};
     release();
@@ -258,6 +271,7 @@ function draw() {
   setCaption("Label2", engine.UTF8ToString(engine._quellon_caption(0)));
   setCaption("Label4", engine.UTF8ToString(engine._quellon_caption(1)));
   setCaption("Label5", engine.UTF8ToString(engine._quellon_caption(2)));
+  showLevel();
 }
 
 // ---- The drop timers: the engine's clock keeps their due times; the page
@@ -354,7 +368,7 @@ function look(now) {
 addEventListener("pagehide", () => {
   if (!engine || ended || answering !== Asked.InputBox) return;
   const field = modal.querySelector("input[type=text]");
-  const typed = field ? field.value : "";
+  const typed = field ? fitName(field.value) : "";
   closeDialog();
   answering = Asked.Nothing;
   engine._quellon_session_ends(give(encoder.encode(typed)));
@@ -371,9 +385,32 @@ function answered(answer) {
 
 // Reads, compares and writes under the lock, which no box ever waits inside.
 async function save() {
-  const size = engine._quellon_save_compare(give(await storage.lockAndRead()));
+  const onFile = await storage.lockAndRead();
+  const size = engine._quellon_save_compare(give(onFile));
   const line = size < 0 ? null : engine.HEAPU8.slice(engine._quellon_save_line(), engine._quellon_save_line() + size);
+  if (size < 0) {
+    // Another tab saved a record at least as high since this one read it.
+    const there = inspect(onFile);
+    const ours = engine._quellon_saving_score();
+    status(there.score === ours
+      ? `Another tab saved ${describe(there)} meanwhile, and a tie does not take a record: it stays with the one who ` +
+        "reached it first."
+      : `Another tab saved a higher record meanwhile, ${describe(there)}: it stays.`);
+  }
   return storage.writeAndUnlock(line);
+}
+
+// A name as the page keeps it: without NUL, which no name holds, and cut
+// at a character to the most that game.dat takes, which the status line says.
+function fitName(name) {
+  name = name.replaceAll("\0", "");
+  const most = engine._quellon_largest_name();
+  if (name.length * 3 <= most) return name;
+  const { read } = encoder.encodeInto(name, new Uint8Array(most));
+  if (read === name.length) return name;
+  const kept = name.slice(0, read);
+  status(`The name was cut to its first ${[...kept].length} characters: a name holds at most 1 MiB.`);
+  return kept;
 }
 
 // ---- Boxes: modal, drawn like the desktop's.
@@ -385,20 +422,33 @@ const infoIcon = `<svg class="info-icon" viewBox="0 0 32 32" aria-hidden="true">
 <circle cx="16" cy="16" r="15" fill="#2a6cc9" stroke="#1b4f99"/>
 <circle cx="16" cy="9" r="2.4" fill="#fff"/><rect x="13.6" y="13" width="4.8" height="12" rx="1" fill="#fff"/></svg>`;
 
+// The game's own texts are Chinese or English; the page is Chinese.
+const markLanguage = (element, text) => {
+  if (!/[\u2e80-\u9fff\uff00-\uffef]/.test(text)) element.lang = "en";
+};
+// Where the focus was before the box, for when it closes.
+let focusBeforeBox = null;
+
+// A box is a dialog named by its caption; describedBy: the element of its text.
 function openDialog(title, build) {
-  closeMenus();
+  leaveMenus();
+  focusBeforeBox = document.activeElement;
   const dialog = document.createElement("div");
   dialog.className = "dialog";
   dialog.setAttribute("role", "dialog");
   dialog.setAttribute("aria-modal", "true");
+  dialog.setAttribute("aria-labelledby", "box-caption");
   const bar = document.createElement("div");
   bar.className = "titlebar";
   const caption = document.createElement("span");
   caption.className = "caption";
+  caption.id = "box-caption";
   caption.textContent = title;
+  markLanguage(caption, title);
   bar.append(caption);
   dialog.append(bar);
   const parts = build(dialog);
+  dialog.setAttribute("aria-describedby", parts.describedBy.id = "box-text");
   modal.replaceChildren(dialog);
   modal.hidden = false;
   const frame = $("window").getBoundingClientRect();
@@ -413,11 +463,15 @@ function closeDialog() {
   modal.hidden = true;
   modal.replaceChildren();
   modalKeys = null;
+  if (focusBeforeBox?.isConnected && focusBeforeBox !== document.body) focusBeforeBox.focus();
+  else document.activeElement?.blur();
+  focusBeforeBox = null;
 }
 
 function buttonRow(dialog, captions) {
   const row = document.createElement("div");
   row.className = "buttons";
+  row.lang = "en";
   const buttons = captions.map((caption) => {
     const b = document.createElement("button");
     b.type = "button";
@@ -446,6 +500,7 @@ function messageBox(title, text, yesNo, info) {
       const p = document.createElement("div");
       p.className = "text";
       p.textContent = text.replaceAll("\r\n", "\n");
+      markLanguage(p, text);
       body.append(p);
       dialog.append(body);
       buttons = buttonRow(dialog, yesNo ? ["Yes", "No"] : ["OK"]);
@@ -455,7 +510,7 @@ function messageBox(title, text, yesNo, info) {
       } else {
         buttons[0].onclick = () => answer(Answer.Ok);
       }
-      return { focus: buttons[0] };
+      return { focus: buttons[0], describedBy: p };
     });
     modalKeys = (e) => {
       const key = e.key.toLowerCase();
@@ -492,24 +547,35 @@ function inputBox(prompt) {
       const caption = document.createElement("span");
       caption.className = "prompt";
       caption.textContent = prompt;
+      markLanguage(caption, prompt);
       field = document.createElement("input");
       field.type = "text";
       field.autocomplete = "off";
+      // A paste too long, or a NUL, is mended at once, where the player sees it.
+      field.addEventListener("input", () => {
+        const fitted = fitName(field.value);
+        if (fitted !== field.value) field.value = fitted;
+      });
       label.append(caption, field);
       body.append(label);
       dialog.append(body);
       const [ok, cancel] = buttonRow(dialog, ["OK", "Cancel"]);
-      ok.onclick = () => answer(field.value);
+      ok.onclick = () => answer(fitName(field.value));
       cancel.onclick = () => answer(null);
-      return { focus: field, ok, cancel };
+      return { focus: field, ok, cancel, describedBy: caption };
     });
     modalKeys = (e) => {
       if (e.key === "Enter" && document.activeElement !== parts.cancel) {
-        answer(field.value);
+        answer(fitName(field.value));
       } else if (e.key === "Enter") {
         answer(null);
       } else if (e.key === "Escape") {
         answer(null);
+      } else if (e.key === "Tab") {
+        // The focus stays in the box: the field, OK, Cancel.
+        const order = [field, parts.ok, parts.cancel];
+        const at = order.indexOf(document.activeElement);
+        order[(Math.max(at, 0) + (e.shiftKey ? order.length - 1 : 1)) % order.length].focus();
       } else {
         return;  // typing goes to the field
       }
@@ -526,37 +592,189 @@ for (const type of ["pointerdown", "mousedown"]) {
   });
 }
 
-// ---- The menus.
+// ---- The menus, by pointer and by keyboard as a desktop's menus: F10 or
+// Alt alone takes the menu bar, the arrows move, Enter or Space chooses,
+// Escape goes back one level and from the bar to where the focus was.
 
-function closeMenus() {
-  for (const m of document.querySelectorAll(".menu.open")) m.classList.remove("open");
+const menuBar = $("menubar");
+const titles = [...menuBar.querySelectorAll(".menu > .title")];
+// Where the focus was before the menu bar took it.
+let focusBefore = null;
+
+const menuOf = (title) => title.parentElement;
+const entries = (list) => [...list.children].filter((e) => e.matches(".item"));
+const listOf = (item) => item.parentElement;
+const openSubmenus = () => document.querySelectorAll(".item.submenu.open");
+
+function setOpen(element, open) {
+  element.classList.toggle("open", open);
+  (element.matches(".menu") ? element.querySelector(".title") : element).setAttribute("aria-expanded", String(open));
 }
 
-for (const menu of document.querySelectorAll(".menu")) {
-  menu.querySelector(".title").addEventListener("pointerdown", (e) => {
+function closeMenus() {
+  for (const e of [...document.querySelectorAll(".menu.open")]) setOpen(e, false);
+  for (const e of [...openSubmenus()]) setOpen(e, false);
+}
+
+// Leaves the menus; the focus goes back to the game, where it was.
+function leaveMenus() {
+  const inBar = menuBar.contains(document.activeElement);
+  closeMenus();
+  if (!inBar) return;
+  if (focusBefore?.isConnected && focusBefore !== document.body) focusBefore.focus();
+  else document.activeElement.blur();
+  focusBefore = null;
+}
+
+function enterMenuBar() {
+  if (!menuBar.contains(document.activeElement)) focusBefore = document.activeElement;
+  closeMenus();
+  titles[0].focus();
+}
+
+// Opens a title's menu; `at` 0 focuses its first entry, -1 its last, null none.
+function openMenu(title, at = null) {
+  closeMenus();
+  setOpen(menuOf(title), true);
+  if (at === null) {
+    title.focus();
+    return;
+  }
+  const list = entries(menuOf(title).querySelector(".items"));
+  list.at(at).focus();
+}
+
+function openSubmenu(item) {
+  setOpen(item, true);
+  entries(item.querySelector(".items"))[0].focus();
+}
+
+function choose(item) {
+  if (item.matches(".submenu")) {
+    openSubmenu(item);
+    return;
+  }
+  leaveMenus();
+  command(Number(item.dataset.command));
+}
+
+// A key while the focus is in the menu bar; the menus take every key.
+function menuKey(e) {
+  const focused = document.activeElement;
+  const title = titles.includes(focused) ? focused : null;
+  const item = !title && focused.closest?.(".item");
+  const top = title ? menuOf(title) : focused.closest(".menu");
+  // The submenu item whose list holds the focused item, if any.
+  const parent = item && listOf(item).closest(".item.submenu");
+  const next = (step) => titles[(titles.indexOf(top.querySelector(".title")) + step + titles.length) % titles.length];
+  const opened = top.classList.contains("open");
+  switch (e.key) {
+    case "Escape":
+      if (parent) {
+        setOpen(parent, false);
+        parent.focus();
+      } else if (item || opened) {
+        closeMenus();
+        top.querySelector(".title").focus();
+      } else {
+        leaveMenus();
+      }
+      break;
+    case "ArrowLeft":
+    case "ArrowRight": {
+      const right = e.key === "ArrowRight";
+      if (item && right && item.matches(".submenu")) {
+        openSubmenu(item);
+      } else if (!right && parent) {
+        setOpen(parent, false);
+        parent.focus();
+      } else if (item || opened) {
+        openMenu(next(right ? 1 : -1), 0);
+      } else {
+        next(right ? 1 : -1).focus();
+      }
+      break;
+    }
+    case "ArrowDown":
+    case "ArrowUp":
+    case "Home":
+    case "End": {
+      const down = e.key === "ArrowDown" || e.key === "Home";
+      if (title) {
+        openMenu(title, down ? 0 : -1);
+      } else if (item) {
+        const list = entries(listOf(item));
+        const i = list.indexOf(item);
+        const to = e.key === "Home" ? 0 : e.key === "End" ? list.length - 1
+                 : (i + (down ? 1 : -1) + list.length) % list.length;
+        list[to].focus();
+      }
+      break;
+    }
+    case "Enter":
+    case " ":
+      if (title) openMenu(title, 0);
+      else if (item) choose(item);
+      break;
+    case "Tab":
+      leaveMenus();
+      break;
+  }
+}
+
+for (const title of titles) {
+  const menu = menuOf(title);
+  title.addEventListener("pointerdown", (e) => {
     e.preventDefault();
     const open = menu.classList.contains("open");
+    if (!menuBar.contains(document.activeElement)) focusBefore = document.activeElement;
     closeMenus();
-    if (!open) menu.classList.add("open");
+    if (!open) setOpen(menu, true);
   });
   menu.addEventListener("pointerenter", () => {
     if (document.querySelector(".menu.open") && !menu.classList.contains("open")) {
+      const keyboard = menuBar.contains(document.activeElement);
       closeMenus();
-      menu.classList.add("open");
+      setOpen(menu, true);
+      if (keyboard) title.focus();
     }
   });
 }
 for (const item of document.querySelectorAll(".item[data-command]")) {
   item.addEventListener("click", (e) => {
     e.stopPropagation();
-    closeMenus();
-    command(Number(item.dataset.command));
+    choose(item);
+  });
+}
+// The pointer moves the keyboard's place too, as in a desktop's menu, but
+// never takes the focus into the menus itself.
+for (const item of document.querySelectorAll(".item")) {
+  item.addEventListener("pointerdown", (e) => e.preventDefault());
+  item.addEventListener("pointerenter", () => {
+    if (!menuBar.contains(document.activeElement)) return;
+    for (const sibling of entries(listOf(item))) {
+      if (sibling !== item && sibling.matches(".submenu.open")) setOpen(sibling, false);
+    }
+    item.focus();
   });
 }
 document.addEventListener("pointerdown", (e) => {
-  if (!e.target.closest(".menu")) closeMenus();
+  if (!e.target.closest(".menu")) leaveMenus();
+});
+menuBar.addEventListener("focusout", (e) => {
+  if (!menuBar.contains(e.relatedTarget)) closeMenus();
 });
 $("close").addEventListener("click", () => command(Menu.Close));
+
+// The level the engine runs at, for the Speed menu's radio items.
+const speedItems = [1, 2, 3, 4].map((level) => $(`mnule${level}`));
+function showLevel() {
+  const level = engine._quellon_level();
+  speedItems.forEach((item, i) => {
+    const checked = String(i + 1 === level);
+    if (item.getAttribute("aria-checked") !== checked) item.setAttribute("aria-checked", checked);
+  });
+}
 
 // ---- The keyboard: F2 and F3 belong to the game's menu, and every typed
 // character, from the keypad or the main keys, repeats included, is the game's.
@@ -568,24 +786,49 @@ const scrollKeys = new Set(["ArrowUp", "ArrowDown", "ArrowLeft", "ArrowRight", "
 // the page's, for its buttons.
 const playing = () => engine && !ended && engine._quellon_clock_next() >= 0;
 
+// Alt pressed and let go with no other key between: the menu bar, as on a desktop.
+let altAlone = false;
+
 window.addEventListener("keydown", (e) => {
   sound.start();
   // The keys of an input method's composition are its own, not a box's.
   if (e.isComposing || e.keyCode === 229) return;
+  altAlone = e.key === "Alt" && !e.repeat && !e.ctrlKey && !e.metaKey && !e.shiftKey;
   if (!modal.hidden) {
     modalKeys?.(e);
     return;
   }
   if (e.key === "F2" || e.key === "F3") {
     e.preventDefault();
-    closeMenus();
+    leaveMenus();
     command(e.key === "F2" ? Menu.New : Menu.Quit);
     return;
   }
-  // An open menu takes the keys, as a desktop menu does; Escape closes it.
-  if (document.querySelector(".menu.open")) {
-    if (e.key === "Escape") closeMenus();
+  const inMenus = menuBar.contains(document.activeElement);
+  if (e.key === "F10" && !e.altKey && !e.ctrlKey && !e.metaKey) {
     e.preventDefault();
+    if (inMenus) leaveMenus();
+    else if (!ended && engine) enterMenuBar();
+    return;
+  }
+  if (e.key === "Alt") {
+    e.preventDefault();  // Firefox would show its own menu bar
+    return;
+  }
+  // An open menu takes every key, as a desktop menu does. One opened by the
+  // pointer closes at once on Escape, and the arrows take it on from there.
+  const pointed = !inMenus && document.querySelector(".menu.open > .title");
+  if (inMenus || pointed) {
+    e.preventDefault();
+    if (pointed && e.key === "Escape") {
+      closeMenus();
+    } else if (pointed && e.key.startsWith("Arrow")) {
+      focusBefore = document.activeElement;
+      pointed.focus();
+      menuKey(e);
+    } else if (inMenus) {
+      menuKey(e);
+    }
     return;
   }
   const onButton = e.target instanceof HTMLButtonElement;
@@ -597,16 +840,38 @@ window.addEventListener("keydown", (e) => {
   e.preventDefault();
   typed(characters[0].codePointAt(0));
 });
+window.addEventListener("keyup", (e) => {
+  if (e.key === "Alt" && altAlone && modal.hidden && engine && !ended) {
+    e.preventDefault();
+    if (menuBar.contains(document.activeElement)) leaveMenus();
+    else enterMenuBar();
+  }
+  altAlone = false;
+});
 // A focused button takes Space on its release.
 window.addEventListener("keyup", (e) => {
   if (e.key === " " && modal.hidden && playing()) e.preventDefault();
 });
-window.addEventListener("pointerdown", () => sound.start());
+window.addEventListener("pointerdown", () => {
+  sound.start();
+  altAlone = false;
+});
+// Alt+Tab to another window is not Alt alone.
+window.addEventListener("blur", () => (altAlone = false));
 
 // ---- game.dat to and from a file, outside the window.
 
-function status(text) {
-  $("status").textContent = text;
+// action: what a click on the line does, if anything.
+function status(text, action = null) {
+  if (!action) {
+    $("status").textContent = text;
+    return;
+  }
+  const line = document.createElement("button");
+  line.type = "button";
+  line.textContent = text;
+  line.addEventListener("click", action);
+  $("status").replaceChildren(line);
 }
 
 $("download").addEventListener("click", async () => {
@@ -734,10 +999,18 @@ const page = {
   ended() {
     ended = true;
     clearTimeout(wakeUp);
-    closeMenus();
+    leaveMenus();
     $("window").hidden = true;
-    $("file").hidden = true;
     $("ended").hidden = false;
+    // A record the storage refused goes with the page unless it is downloaded.
+    if (storage.unsaved) {
+      $("choose").hidden = true;
+      status(`The record of this visit, ${describe(inspect(storage.unsaved))}, is not in the browser's storage: ` +
+             "\"Download game.dat\" keeps it in a file before the page is closed or started again.");
+      $("download").focus();
+    } else {
+      $("file").hidden = true;
+    }
     note("end");
   },
 };
@@ -780,8 +1053,43 @@ async function start() {
   performance.mark("quellon-drawn");
   document.documentElement.dataset.state = "ready";
   drawIcon();
-  // Kept for offline play once the game has started (see sw.js).
-  navigator.serviceWorker?.register("sw.js").catch((e) => console.warn(`Quellon: cannot keep the page for offline play: ${e.message}`));
+  keepForOffline();
+}
+
+// ---- Offline play and new builds (see sw.js). A new build is fetched in the
+// background while this one plays; the player is told, and it starts with
+// the next visit or a click on the status line, never in the middle of a game.
+
+function keepForOffline() {
+  const workers = navigator.serviceWorker;
+  if (!workers) return;
+  // The worker of the build this page came from, if it came from one.
+  const cameFrom = workers.controller;
+  workers.addEventListener("controllerchange", () => {
+    if (cameFrom) newBuild();
+  });
+  workers.register("sw.js").then((registration) => {
+    // An open tab looks for a new build when it is shown again and hourly.
+    const look = () => registration.update().catch(() => {});
+    document.addEventListener("visibilitychange", () => document.visibilityState === "visible" && look());
+    setInterval(look, 3600 * 1000);
+  }).catch((e) => console.warn(`Quellon: cannot keep the page for offline play: ${e.message}`));
+}
+
+function newBuild() {
+  note("new build");
+  // After the end, "Start Quellon again" starts the new build, and the
+  // status line may hold the news of a record the storage did not keep.
+  if (ended) return;
+  const start = () => {
+    if (ended || !engine || engine._quellon_idle()) {
+      location.reload();
+      return;
+    }
+    status("A new version of Quellon is ready: it starts after this game, with a click here then, or the next " +
+           "time the page opens.", start);
+  };
+  status("A new version of Quellon is ready: it starts the next time the page opens, or now with a click here.", start);
 }
 
 function fail(e) {

@@ -31,6 +31,7 @@ const pad = document.createElement("div");
 pad.className = "touchpad";
 pad.setAttribute("role", "group");
 pad.setAttribute("aria-label", "The game's keys");
+pad.lang = "en";
 pad.hidden = true;
 
 // Each finger holds its own button: a move held while another turns.
