@@ -71,8 +71,13 @@ class Terminal:
             self.pump(0)
         raise AssertionError("the program never stopped writing")
 
+    def rows(self):
+        # pyte's own display trips over half of a wide character that a narrow one overwrote.
+        return ["".join(self.screen.buffer[y][x].data for x in range(self.screen.columns))
+                for y in range(self.screen.lines)]
+
     def text(self):
-        return "\n".join(self.screen.display)
+        return "\n".join(self.rows())
 
     def wait(self, what, condition=None, patience=PATIENCE):
         """Reads the screen until `condition()` (or the text `what` is on it)."""

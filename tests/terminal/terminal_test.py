@@ -36,11 +36,11 @@ def start(**options):
 
 
 def flat(t):
-    return "".join(t.screen.display)
+    return "".join(t.rows())
 
 
 def board(t):
-    return [row[0:24] for row in t.screen.display[1:23]]
+    return [row[0:24] for row in t.rows()[1:23]]
 
 
 def expected_record(name, answer):
