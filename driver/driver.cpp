@@ -9,6 +9,7 @@
 #include "game/answering.h"
 #include "game/seed.h"
 #include "game/trace_lines.h"
+#include "highscore/format.h"
 #ifdef _WIN32
 #include "highscore/store_windows.h"
 #else
@@ -32,12 +33,12 @@ std::uint64_t seedOf(const std::optional<std::uint64_t>& given) {
 template <typename GameDat>
 class GameDatStore final : public Store {
 public:
-    explicit GameDatStore(GameDat gameDat) : gameDat_(std::move(gameDat)) {}
-    HighScore load() const override { return gameDat_.load(); }
-    SaveOutcome save(const HighScore& record) const override { return gameDat_.save(record); }
+    explicit GameDatStore(GameDat gameDat) : answers_(std::move(gameDat)) {}
+    void answer(Engine& engine) override { answers_.answer(engine); }
+    std::string end() override { return answers_.end(); }
 
 private:
-    GameDat gameDat_;
+    FileAnswers<GameDat> answers_;
 };
 
 // A wake-up hands at most this many ticks to the engine, so that input keeps
@@ -120,6 +121,7 @@ bool Driver::answerText(std::uint64_t id, std::optional<std::string> text) {
 }
 
 void Driver::sessionEnds(std::optional<std::string> typedSoFar) {
+    sessionEnding_ = true;
     asked_ = 0;  // the shell's box is gone unanswered
     engine_.sessionEnds(std::move(typedSoFar));
     sync();
@@ -130,7 +132,10 @@ void Driver::hold(bool held) {
     sync();
 }
 
-void Driver::answerStore() { answerGameDat(engine_, *store_); }
+void Driver::answerStore() { store_->answer(engine_); }
+
+std::string_view shownName(std::string_view name) { return highscore::shownName(name); }
+const std::size_t kNameBytes = highscore::kMaxNameBytes;
 
 void Driver::sync() {
     if (!started_ || ended_) return;
@@ -158,7 +163,8 @@ void Driver::sync() {
         ended_ = true;
         shell_.arm(std::nullopt);
         shell_.draw(engine_.state());
-        shell_.endProgram();
+        const std::string notice = store_->end();
+        shell_.endProgram(sessionEnding_ ? std::string_view() : std::string_view(notice));
         return;
     }
     shell_.arm(clock_.wait(now()));

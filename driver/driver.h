@@ -43,18 +43,30 @@ public:
     // (0: at once); nothing means no wake-up until the next event.
     virtual void arm(std::optional<std::int64_t> wait) = 0;
     virtual void playSound(std::string_view fileName) = 0;
-    // The program ends: no event reaches the game any more.
-    virtual void endProgram() = 0;
+    // The program ends: no event reaches the game any more. `notice`, when
+    // not empty, is what the player must be told first, in one box (a record
+    // that could not be written, lines separated by CR LF); at the session's
+    // end there is none, as no box may hold the program then.
+    virtual void endProgram(std::string_view notice) = 0;
 };
 
-// game.dat where the program keeps it; the driver reads and writes it as the
-// engine asks.
+// game.dat where the program keeps it.
 class Store {
 public:
     virtual ~Store() = default;
-    virtual HighScore load() const = 0;
-    virtual SaveOutcome save(const HighScore& record) const = 0;
+    // Reads and writes game.dat as the engine asks, until it waits for
+    // something else; a failed save is kept and tried again.
+    virtual void answer(Engine& engine) = 0;
+    // The program ends: a kept record is tried once more; what the player
+    // must be told, empty when nothing.
+    virtual std::string end() = 0;
 };
+
+// What a label shows of a name: the middle of a very long one; and the most
+// bytes of UTF-8 a name keeps, which a shell's name box may hold
+// (highscore/format.h).
+std::string_view shownName(std::string_view name);
+extern const std::size_t kNameBytes;
 
 // game.dat of the program in `folder`, as highscore/ keeps it on this system.
 #ifdef _WIN32
@@ -130,6 +142,7 @@ private:
     std::string tickLine_;     // a tick's trace line, told once its boxes are answered
     bool started_ = false;
     bool held_ = false;
+    bool sessionEnding_ = false;
     bool ended_ = false;
     bool syncing_ = false;
     bool again_ = false;

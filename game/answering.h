@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "game/engine.h"
 #include "game/keys.h"
@@ -28,18 +29,88 @@ public:
 // Answers the engine's questions until it waits for nothing.
 void answerAll(Engine& engine, Answers& answers);
 
+// A record whose save failed is not given up: the running program keeps it
+// and tries it again at its next read or save of game.dat and when it ends,
+// each time as any save, so that a record that another copy wrote meanwhile
+// is never overwritten by a lower one. A retry that works says nothing; a
+// program that ends with the record still unwritten tells the player so.
+// The rule for every shell: the windows through FileAnswers below, the
+// page, whose storage answers later, by calling these steps itself.
+class KeptRecord {
+public:
+    // What to write when the engine asks to save `record`: the kept record
+    // instead, when it is at least as high (the player reached it first).
+    HighScore toSave(const HighScore& record) const;
+    // What became of a save of `written` (what toSave gave), and why it
+    // failed.
+    void saved(const HighScore& written, SaveOutcome outcome, std::string why);
+    // What became of a read of game.dat: why it failed, empty when it was read.
+    void read(std::string why);
+
+    // The record to try again, if any.
+    const std::optional<HighScore>& unwritten() const { return unwritten_; }
+    // What the player must be told when the program ends now (the record
+    // still unwritten and why, a read that failed), empty when nothing.
+    std::string notice() const;
+
+private:
+    std::optional<HighScore> unwritten_;
+    std::string saveProblem_;
+    std::string readProblem_;
+};
+
 // Answers the reads and writes of game.dat as soon as they are asked, with
-// `gameDat`'s load() and save(record), until the engine waits for something
-// else: for the driver (driver/), whose shells answer the boxes later.
+// `gameDat`'s load(&why) and save(record, &why), until the engine waits for
+// something else: for the driver (driver/), whose shells answer the boxes
+// later. A failed save is kept and tried again as KeptRecord says.
 template <typename GameDat>
-void answerGameDat(Engine& engine, const GameDat& gameDat) {
-    for (bool taken = true; taken;) {
-        const Question& q = engine.question();
-        taken = q.kind == Asked::Load   ? engine.loaded(gameDat.load())
-                : q.kind == Asked::Save ? engine.saved(gameDat.save(q.record))
-                                        : false;
+class FileAnswers {
+public:
+    explicit FileAnswers(GameDat gameDat) : gameDat_(std::move(gameDat)) {}
+
+    void answer(Engine& engine) {
+        for (bool taken = true; taken;) {
+            const Question& q = engine.question();
+            if (q.kind == Asked::Load) {
+                retry();
+                std::string why;
+                HighScore record = gameDat_.load(&why);
+                kept_.read(std::move(why));
+                taken = engine.loaded(std::move(record));
+            } else if (q.kind == Asked::Save) {
+                taken = engine.saved(save(q.record));
+            } else {
+                taken = false;
+            }
+        }
     }
-}
+
+    // The program ends: a kept record is tried once more. What the player
+    // must be told before the window goes, empty when nothing.
+    std::string end() {
+        retry();
+        return kept_.notice();
+    }
+
+    const KeptRecord& kept() const { return kept_; }
+
+private:
+    SaveOutcome save(const HighScore& record) {
+        const HighScore written = kept_.toSave(record);
+        std::string why;
+        const SaveOutcome outcome = gameDat_.save(written, &why);
+        kept_.saved(written, outcome, std::move(why));
+        // This copy's own higher record stands in the file in its place.
+        if (outcome == SaveOutcome::Written && written.score != record.score) return SaveOutcome::Kept;
+        return outcome;
+    }
+    void retry() {
+        if (const std::optional<HighScore> record = kept_.unwritten()) save(*record);
+    }
+
+    GameDat gameDat_;
+    KeptRecord kept_;
+};
 
 // The services and the answers of one double.
 class AnsweringPlatform : public Platform, public Answers {};

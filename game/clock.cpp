@@ -31,8 +31,13 @@ std::optional<int> DropClock::takeDue(std::int64_t now) {
         }
     }
     if (earliest == nullptr) return std::nullopt;
-    earliest->due += earliest->period;
-    if (earliest->due < now - kMaxLag) earliest->due = now + earliest->period;
+    // The lag is that of the tick being taken: measured after adding a period,
+    // a timer up to one period behind would tick again a moment later.
+    if (now - earliest->due > kMaxLag) {
+        earliest->due = now + earliest->period;
+    } else {
+        earliest->due += earliest->period;
+    }
     return timer;
 }
 

@@ -16,15 +16,16 @@ struct HighScore {
 };
 
 // game.dat holds the name between double quotes on one line, unescaped, so a
-// name loses its double quotes, CRs and LFs before it is kept or written.
+// name loses its double quotes, CRs and LFs before it is kept or written; and
+// its NULs, which would end it early wherever a name is a C string.
 inline std::string cleanName(std::string_view name) {
     std::string clean;
     clean.reserve(name.size());
-    // Whole runs at a time: a name read from a file can be 64 MiB.
+    // Whole runs at a time: a name read from a file can be 1 MiB.
     std::size_t run = 0;
     for (std::size_t i = 0; i < name.size(); ++i) {
         const char c = name[i];
-        if (c != '"' && c != '\r' && c != '\n') continue;
+        if (c != '"' && c != '\r' && c != '\n' && c != '\0') continue;
         clean.append(name, run, i - run);
         run = i + 1;
     }

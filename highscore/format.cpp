@@ -2,6 +2,7 @@
 
 #include "highscore/utf8.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -16,6 +17,7 @@ public:
 
     std::optional<std::string_view> next() {
         delimited_ = false;
+        ended_ = false;
         if (pos_ >= text_.size()) return std::nullopt;
         while (pos_ < text_.size() && text_[pos_] == ' ') ++pos_;
         std::string_view field;
@@ -27,11 +29,13 @@ public:
                 return field;
             }
             field = text_.substr(pos_ + 1, close - pos_ - 1);
+            ended_ = true;
             pos_ = endOfField(close + 1);
         } else {
             const std::size_t end = endOfField(pos_);
             field = text_.substr(pos_, end - pos_);
             while (!field.empty() && field.back() == ' ') field.remove_suffix(1);
+            ended_ = end < text_.size();
             pos_ = end;
         }
         skipDelimiter();
@@ -41,6 +45,9 @@ public:
     // Whether the last field was ended by a comma or line end rather than by
     // the end of the text, and how far the reader has got.
     bool delimited() const { return delimited_; }
+    // Whether the last field ended before the end of the text (its closing
+    // quote, a comma or a line end), so that no later byte could change it.
+    bool ended() const { return ended_; }
     std::size_t consumed() const { return pos_; }
 
 private:
@@ -59,6 +66,7 @@ private:
     std::string_view text_;
     std::size_t pos_ = 0;
     bool delimited_ = false;
+    bool ended_ = false;
 };
 
 std::int64_t scoreOf(std::string_view field) {
@@ -129,6 +137,14 @@ std::string_view cutName(std::string_view name, std::size_t maxBytes) {
     return name.substr(0, lead + length > maxBytes ? lead : maxBytes);
 }
 
+std::string_view shownName(std::string_view name) {
+    if (name.size() <= kShownNameBytes) return name;
+    std::size_t from = (name.size() - kShownNameBytes) / 2;
+    // Past the continuation bytes of a character that the start would split.
+    for (int k = 0; k < 3 && (static_cast<unsigned char>(name[from]) & 0xC0) == 0x80; ++k) ++from;
+    return cutName(name.substr(from), kShownNameBytes);
+}
+
 bool fileKeepsItsRecord(const HighScore& onFile, const HighScore& seen, const HighScore& record) {
     const std::int64_t there = clampedScore(onFile.score);
     const std::int64_t ours = clampedScore(record.score);
@@ -136,8 +152,64 @@ bool fileKeepsItsRecord(const HighScore& onFile, const HighScore& seen, const Hi
     return there != clampedScore(seen.score) || onFile.name != seen.name;
 }
 
-HighScore parseFile(std::string_view bytes, bool whole, const LegacyDecoder& legacy) {
-    return whole ? parse(bytes, legacy) : parseBeginning(bytes);
+namespace {
+
+// The record of a file's beginning, decoded: its fields as parse() reads
+// them, when no byte further on could change them.
+HighScore fieldsOfBeginning(std::string_view text) {
+    // A legacy decoder turns a character cut at the end into up to three
+    // U+FFFD: a name that runs past this lies whole before them.
+    constexpr std::size_t kLongEnough = kMaxNameBytes + 16;
+    FieldReader reader(text);
+    HighScore record;
+    const auto first = reader.next();
+    if (!first) return {};
+    record.score = scoreOf(*first);
+    // The file goes on after the beginning, and so may its name.
+    const auto second = reader.next();
+    if (!second || (!reader.ended() && second->size() < kLongEnough)) return {};
+    record.name = std::string(cutName(*second));
+    return record;
+}
+
+}  // namespace
+
+FileCollector::FileCollector(std::uint64_t size)
+    : part_(size > kMaxFileBytes ? FileStart::Part::Prefix : FileStart::Part::Whole) {
+    bytes_.reserve(static_cast<std::size_t>(
+        std::min<std::uint64_t>(size, part_ == FileStart::Part::Prefix ? kBeginningBytes : kKeptFileBytes)));
+}
+
+std::size_t FileCollector::wanted() const {
+    if (part_ == FileStart::Part::Prefix) return kBeginningBytes - bytes_.size();
+    // One byte past the cap tells a file that grew from one that fits.
+    return total_ > kMaxFileBytes ? 0 : kMaxFileBytes + 1 - total_;
+}
+
+void FileCollector::add(std::string_view piece) {
+    total_ += piece.size();
+    if (part_ == FileStart::Part::Prefix) {
+        bytes_.append(piece.substr(0, kBeginningBytes - bytes_.size()));
+        return;
+    }
+    utf8_.feed(piece);
+    if (bytes_.size() < kKeptFileBytes) bytes_.append(piece.substr(0, kKeptFileBytes - bytes_.size()));
+}
+
+FileStart FileCollector::start() const {
+    if (part_ == FileStart::Part::Prefix) return {bytes_, part_, true};
+    if (total_ > kKeptFileBytes) return {bytes_, FileStart::Part::Beginning, utf8_.valid()};
+    return {bytes_, FileStart::Part::Whole, true};
+}
+
+HighScore parseFile(const FileStart& file, const LegacyDecoder& legacy) {
+    switch (file.part) {
+        case FileStart::Part::Whole: break;
+        case FileStart::Part::Beginning:
+            return file.utf8 ? fieldsOfBeginning(file.bytes) : fieldsOfBeginning(legacy.toUtf8(file.bytes));
+        case FileStart::Part::Prefix: return parseBeginning(file.bytes);
+    }
+    return parse(file.bytes, legacy);
 }
 
 std::string saveErrorLine(std::string_view file, std::string_view reason) {

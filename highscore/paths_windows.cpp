@@ -7,10 +7,12 @@
 
 namespace quellon::highscore {
 
-HighScore read(const std::filesystem::path& file) { return windows::read(file.native()); }
+HighScore read(const std::filesystem::path& file, std::string* problem) {
+    return windows::read(file.native(), problem);
+}
 
-HighScore read(const std::filesystem::path& file, const LegacyDecoder& legacy) {
-    return windows::read(file.native(), legacy);
+HighScore read(const std::filesystem::path& file, const LegacyDecoder& legacy, std::string* problem) {
+    return windows::read(file.native(), legacy, problem);
 }
 
 SaveResult write(const std::filesystem::path& file, const HighScore& record) {

@@ -64,11 +64,18 @@ highscore::SaveResult save(const Places& places, const HighScore& record) {
     return highscore::write(places.save, record);
 }
 
-HighScore GameDat::load() const { return highscore::read(places(folder, userFolder).load); }
+HighScore GameDat::load(std::string* why) const {
+    std::string problem;
+    HighScore record = highscore::read(places(folder, userFolder).load, &problem);
+    if (!problem.empty()) std::cerr << "quellon: " << problem << '\n';
+    if (why != nullptr) *why = std::move(problem);
+    return record;
+}
 
-SaveOutcome GameDat::save(const HighScore& record) const {
-    const highscore::SaveResult saved = gamefile::save(places(folder, userFolder), record);
+SaveOutcome GameDat::save(const HighScore& record, std::string* why) const {
+    highscore::SaveResult saved = gamefile::save(places(folder, userFolder), record);
     if (!saved.ok) std::cerr << "quellon: " << saved.error << '\n';
+    if (why != nullptr) *why = std::move(saved.error);
     return highscore::outcome(saved);
 }
 

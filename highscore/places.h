@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 #include "highscore/store.h"
 
@@ -43,14 +44,14 @@ highscore::SaveResult save(const Places& places, const HighScore& record);
 
 #ifndef _WIN32
 // game.dat as a window reads and writes it, where places() says at each call.
-// A save that fails says why in one line on standard error; another copy's
-// higher record is kept.
+// A read or save that fails says why in one line on standard error, and in
+// `why` when given; another copy's higher record is kept.
 struct GameDat {
     std::filesystem::path folder;  // the program's
     std::filesystem::path userFolder = gamefile::userFolder();
 
-    HighScore load() const;
-    SaveOutcome save(const HighScore& record) const;
+    HighScore load(std::string* why = nullptr) const;
+    SaveOutcome save(const HighScore& record, std::string* why = nullptr) const;
 };
 #endif
 

@@ -85,11 +85,18 @@ highscore::SaveResult windows::save(const Places& places, const HighScore& recor
     return highscore::windows::write(places.save, record);
 }
 
-HighScore windows::GameDat::load() const { return highscore::windows::read(places(folder, userFolder).load); }
+HighScore windows::GameDat::load(std::string* why) const {
+    std::string problem;
+    HighScore record = highscore::windows::read(places(folder, userFolder).load, &problem);
+    if (!problem.empty()) std::fprintf(stderr, "quellon: %s\n", problem.c_str());
+    if (why != nullptr) *why = std::move(problem);
+    return record;
+}
 
-SaveOutcome windows::GameDat::save(const HighScore& record) const {
-    const highscore::SaveResult saved = windows::save(places(folder, userFolder), record);
+SaveOutcome windows::GameDat::save(const HighScore& record, std::string* why) const {
+    highscore::SaveResult saved = windows::save(places(folder, userFolder), record);
     if (!saved.ok) std::fprintf(stderr, "quellon: %s\n", saved.error.c_str());
+    if (why != nullptr) *why = std::move(saved.error);
     return highscore::outcome(saved);
 }
 

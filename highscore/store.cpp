@@ -22,9 +22,7 @@
 namespace quellon::highscore {
 namespace {
 
-constexpr off_t kMaxFileSize = static_cast<off_t>(kMaxFileBytes);
 constexpr std::size_t kChunk = 16 * 1024;
-constexpr std::size_t kPrefixSize = 64 * 1024;
 
 class Fd {
 public:
@@ -48,20 +46,19 @@ private:
 };
 
 struct FileBytes {
-    std::string bytes;
-    bool whole = true;  // false: only the beginning of a file above the cap
-    int error = 0;      // why it could not be read: an errno or kNotRegular
+    FileCollector read{0};
+    int error = 0;  // why it could not be read: an errno or kNotRegular
 };
 
 // Not an errno: the name is there but is no regular file.
 constexpr int kNotRegular = -1;
 
-// The whole file, or the first kPrefixSize bytes of one above kMaxFileSize.
+// As much of the file as its record needs (FileCollector).
 FileBytes readRegularFile(const std::filesystem::path& file) {
     FileBytes contents;
     const auto failed = [&contents](int error) {
         contents.error = error;
-        contents.bytes.clear();
+        contents.read = FileCollector(0);
         return std::move(contents);
     };
     // O_NONBLOCK: opening a FIFO must not wait for a writer.
@@ -70,26 +67,19 @@ FileBytes readRegularFile(const std::filesystem::path& file) {
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) return failed(errno);
     if (!S_ISREG(st.st_mode)) return failed(kNotRegular);
-    contents.whole = st.st_size <= kMaxFileSize;
-    const std::size_t limit = contents.whole ? static_cast<std::size_t>(kMaxFileSize) : kPrefixSize;
-    std::string& bytes = contents.bytes;
-    bytes.reserve(std::min(static_cast<std::size_t>(st.st_size), limit));
+    contents.read = FileCollector(static_cast<std::uint64_t>(st.st_size));
     char buf[kChunk];
-    // One byte past the limit tells a file that grew from one that fits.
-    while (bytes.size() <= limit) {
-        const ssize_t n = ::read(fd.get(), buf, std::min(sizeof buf, limit + 1 - bytes.size()));
+    while (const std::size_t wanted = contents.read.wanted()) {
+        const ssize_t n = ::read(fd.get(), buf, std::min(sizeof buf, wanted));
         if (n < 0) {
             if (errno == EINTR) continue;
             return failed(errno);
         }
-        if (n == 0) return contents;
-        bytes.append(buf, static_cast<std::size_t>(n));
+        if (n == 0) break;
+        contents.read.add(std::string_view(buf, static_cast<std::size_t>(n)));
     }
-    if (!contents.whole) {
-        bytes.resize(limit);
-        return contents;
-    }
-    return failed(EAGAIN);  // it grew past the cap while we read it
+    if (contents.read.grew()) return failed(EAGAIN);  // it grew past the cap while we read it
+    return contents;
 }
 
 bool writeAll(int fd, std::string_view data) {
@@ -235,7 +225,7 @@ HighScore currentRecord(const std::filesystem::path& file, const LegacyDecoder& 
         default: problem = "cannot read it: " + std::generic_category().message(contents.error); return {};
     }
     try {
-        return parseFile(contents.bytes, contents.whole, legacy);
+        return parseFile(contents.read.start(), legacy);
     } catch (const DecoderUnavailable& e) {
         problem = e.what();
         return {};
@@ -251,19 +241,37 @@ const LegacyDecoder& systemDecoder() {
 
 HighScore parse(std::string_view bytes) { return parse(bytes, systemDecoder()); }
 
-HighScore read(const std::filesystem::path& file) { return read(file, systemDecoder()); }
+HighScore read(const std::filesystem::path& file, std::string* problem) { return read(file, systemDecoder(), problem); }
 
-HighScore read(const std::filesystem::path& file, const LegacyDecoder& legacy) {
+HighScore read(const std::filesystem::path& file, const LegacyDecoder& legacy, std::string* problem) {
     HighScore record;
+    std::string why;
     try {
         const FileBytes contents = readRegularFile(file);
-        if (contents.error == 0) record = parseFile(contents.bytes, contents.whole, legacy);
+        switch (contents.error) {
+            case 0: record = parseFile(contents.read.start(), legacy); break;
+            // What the load step reads as no file without a word.
+            case ENOENT:
+            case ENOTDIR:
+            case ELOOP:
+            case EACCES:
+            case EPERM:
+            case kNotRegular: break;
+            case EAGAIN: why = "it changed while it was read"; break;
+            default: why = std::generic_category().message(contents.error); break;
+        }
+    } catch (const DecoderUnavailable& e) {
+        why = e.what();
+        record = {};
     } catch (...) {
-        // Out of memory for the name, or no converter for a legacy file: the
-        // game starts as if there were no file, and its save, which reads the
-        // file again, replaces it only with a higher score.
+        // Out of memory for the name: the game starts as if there were no
+        // file, and its save, which reads the file again, replaces it only
+        // with a higher score.
+        why = "out of memory";
         record = {};
     }
+    if (problem != nullptr)
+        *problem = why.empty() ? std::string() : oneLine("cannot read " + file.string() + ": " + why);
     remember(file.native(), record);
     return record;
 }

@@ -20,10 +20,13 @@ HighScore parse(std::string_view bytes);
 // they end within its first 64 KiB in plain ASCII, which no later byte can
 // change, and reads as 0 and an empty name otherwise. Never blocks on a FIFO
 // and never throws.
-HighScore read(const std::filesystem::path& file);
+// A file that is there but cannot be read (an error of the disk, no memory,
+// no converter) also says why in `problem`, when given; one that is missing,
+// not a regular file or not this user's to read leaves it empty.
+HighScore read(const std::filesystem::path& file, std::string* problem = nullptr);
 // The same with another decoder for legacy files; one that cannot convert
 // makes the file read as 0 and an empty name.
-HighScore read(const std::filesystem::path& file, const LegacyDecoder& legacy);
+HighScore read(const std::filesystem::path& file, const LegacyDecoder& legacy, std::string* problem = nullptr);
 
 struct SaveResult {
     bool ok = false;

@@ -18,8 +18,7 @@
 namespace quellon::highscore {
 namespace {
 
-constexpr DWORD kChunk = 16 * 1024;
-constexpr std::size_t kPrefixSize = 64 * 1024;
+constexpr std::size_t kChunk = 16 * 1024;
 
 class Handle {
 public:
@@ -58,18 +57,17 @@ constexpr DWORD kNotRegular = 0xE0000001;  // a folder, a pipe or a device
 constexpr DWORD kChanged = 0xE0000002;     // it grew past the cap while it was read
 
 struct FileBytes {
-    std::string bytes;
-    bool whole = true;  // false: only the beginning of a file above the cap
-    DWORD error = 0;    // none, a Windows error code, kNotRegular or kChanged
+    FileCollector read{0};
+    DWORD error = 0;  // none, a Windows error code, kNotRegular or kChanged
 };
 
-// The whole file, or the first kPrefixSize bytes of one above kMaxFileBytes.
-// Only a file on disk: not a folder, a pipe or a device.
+// As much of the file as its record needs (FileCollector). Only a file on
+// disk: not a folder, a pipe or a device.
 FileBytes readRegularFile(const std::wstring& file) {
     FileBytes contents;
     const auto failed = [&contents](DWORD error) {
         contents.error = error;
-        contents.bytes.clear();
+        contents.read = FileCollector(0);
         return contents;
     };
     if (file.empty()) return failed(ERROR_FILE_NOT_FOUND);
@@ -81,25 +79,18 @@ FileBytes readRegularFile(const std::wstring& file) {
         (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
         return failed(kNotRegular);
     }
-    const std::uint64_t size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
-    contents.whole = size <= kMaxFileBytes;
-    const std::size_t limit = contents.whole ? kMaxFileBytes : kPrefixSize;
-    std::string& bytes = contents.bytes;
-    bytes.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(size, limit)));
+    contents.read = FileCollector((std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow);
     char buf[kChunk];
-    // One byte past the limit tells a file that grew from one that fits.
-    while (bytes.size() <= limit) {
+    while (const std::size_t wanted = contents.read.wanted()) {
         DWORD n = 0;
-        const auto want = static_cast<DWORD>(std::min<std::size_t>(sizeof buf, limit + 1 - bytes.size()));
-        if (!ReadFile(h.get(), buf, want, &n, nullptr)) return failed(GetLastError());
-        if (n == 0) return contents;
-        bytes.append(buf, n);
+        if (!ReadFile(h.get(), buf, static_cast<DWORD>(std::min<std::size_t>(sizeof buf, wanted)), &n, nullptr)) {
+            return failed(GetLastError());
+        }
+        if (n == 0) break;
+        contents.read.add(std::string_view(buf, n));
     }
-    if (!contents.whole) {
-        bytes.resize(limit);
-        return contents;
-    }
-    return failed(kChanged);
+    if (contents.read.grew()) return failed(kChanged);
+    return contents;
 }
 
 // Virus scanners, indexers, backup tools and another copy's load open
@@ -118,7 +109,7 @@ DWORD whileBusy(Attempt attempt, Busy busy) {
         std::this_thread::sleep_for(pause);
         // Short waits: a file that others open again and again is free only
         // between their opens.
-        pause = std::min(pause * 2, std::chrono::milliseconds(5));
+        pause = std::min(pause * 2, std::chrono::milliseconds(1));
     }
 }
 
@@ -174,7 +165,7 @@ HighScore currentRecord(const std::wstring& file, const LegacyDecoder& legacy, s
         default: problem = "cannot read it: " + reasonFor(contents.error); return {};
     }
     try {
-        return parseFile(contents.bytes, contents.whole, legacy);
+        return parseFile(contents.read.start(), legacy);
     } catch (const DecoderUnavailable& e) {
         problem = e.what();
         return {};
@@ -280,18 +271,38 @@ std::string windows::shown(const std::wstring& wide) {
 
 HighScore parse(std::string_view bytes) { return parse(bytes, systemDecoder()); }
 
-HighScore windows::read(const std::wstring& file) { return read(file, systemDecoder()); }
+HighScore windows::read(const std::wstring& file, std::string* problem) { return read(file, systemDecoder(), problem); }
 
-HighScore windows::read(const std::wstring& file, const LegacyDecoder& legacy) {
+HighScore windows::read(const std::wstring& file, const LegacyDecoder& legacy, std::string* problem) {
     HighScore record;
+    std::string why;
     try {
+        // Another program that holds the file a while is waited for, as a save waits.
         const FileBytes contents = readFile(file);
-        if (contents.error == 0) record = parseFile(contents.bytes, contents.whole, legacy);
-    } catch (...) {
-        // Out of memory for the name, or no converter for a legacy file: the
-        // game starts as if there were no file, and its save, which reads the
-        // file again, replaces it only with a higher score.
+        switch (contents.error) {
+            case 0: record = parseFile(contents.read.start(), legacy); break;
+            // What the load step reads as no file without a word.
+            case ERROR_FILE_NOT_FOUND:
+            case ERROR_PATH_NOT_FOUND:
+            case ERROR_ACCESS_DENIED:
+            case kNotRegular: break;
+            case kChanged: why = "it changed while it was read"; break;
+            default: why = reasonFor(contents.error); break;
+        }
+    } catch (const DecoderUnavailable& e) {
+        why = e.what();
         record = {};
+    } catch (...) {
+        // Out of memory for the name: the game starts as if there were no
+        // file, and its save, which reads the file again, replaces it only
+        // with a higher score.
+        why = "out of memory";
+        record = {};
+    }
+    if (problem != nullptr && !why.empty()) {
+        try {
+            *problem = oneLine("cannot read " + shown(file) + ": " + why);
+        } catch (...) {}
     }
     try {
         remember(shown(file), record);

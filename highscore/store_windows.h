@@ -12,8 +12,8 @@
 namespace quellon::highscore::windows {
 
 // As read() and write() of store.h.
-HighScore read(const std::wstring& file);
-HighScore read(const std::wstring& file, const LegacyDecoder& legacy);
+HighScore read(const std::wstring& file, std::string* problem = nullptr);
+HighScore read(const std::wstring& file, const LegacyDecoder& legacy, std::string* problem = nullptr);
 SaveResult write(const std::wstring& file, const HighScore& record);
 SaveResult write(const std::wstring& file, const HighScore& record, const LegacyDecoder& legacy);
 
@@ -39,14 +39,14 @@ struct Places {
 Places places(const std::wstring& programFolder, const std::wstring& userFolder);
 highscore::SaveResult save(const Places& places, const HighScore& record);
 
-// As GameDat of places.h: a save that fails says why in one line on
-// standard error.
+// As GameDat of places.h: a read or save that fails says why in one line on
+// standard error, and in `why` when given.
 struct GameDat {
     std::wstring folder;  // the program's
     std::wstring userFolder = windows::userFolder();
 
-    HighScore load() const;
-    SaveOutcome save(const HighScore& record) const;
+    HighScore load(std::string* why = nullptr) const;
+    SaveOutcome save(const HighScore& record, std::string* why = nullptr) const;
 };
 
 }  // namespace quellon::gamefile::windows

@@ -53,4 +53,34 @@ std::optional<std::u32string> decode(std::string_view bytes) {
     return text;
 }
 
+void Validator::feed(std::string_view piece) {
+    if (!valid_) return;
+    // The character that the last piece cut is completed from this one.
+    while (pendingSize_ > 0 && !piece.empty()) {
+        pending_[pendingSize_++] = piece.front();
+        piece.remove_prefix(1);
+        std::size_t pos = 0;
+        if (next(std::string_view(pending_, pendingSize_), pos)) {
+            pendingSize_ = 0;
+        } else if (pendingSize_ == sizeof pending_ ||
+                   (static_cast<unsigned char>(pending_[pendingSize_ - 1]) & 0xC0) != 0x80) {
+            valid_ = false;
+            return;
+        }
+    }
+    // A last character that this piece cuts waits for the next.
+    std::size_t start = piece.size();
+    while (start > 0 && piece.size() - start < 3 && (static_cast<unsigned char>(piece[start - 1]) & 0xC0) == 0x80)
+        --start;
+    if (start > 0) --start;
+    const unsigned char lead = piece.empty() ? 0 : static_cast<unsigned char>(piece[start]);
+    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    const std::size_t whole = !piece.empty() && start + length > piece.size() && length <= 4 ? start : piece.size();
+    if (!isValid(piece.substr(0, whole))) {
+        valid_ = false;
+        return;
+    }
+    for (std::size_t i = whole; i < piece.size(); ++i) pending_[pendingSize_++] = piece[i];
+}
+
 }  // namespace quellon::utf8

@@ -12,4 +12,18 @@ namespace quellon::utf8 {
 bool isValid(std::string_view bytes);
 std::optional<std::u32string> decode(std::string_view bytes);
 
+// isValid over bytes that come a piece at a time (a file read in chunks), in
+// constant memory: a character may be split between two pieces.
+class Validator {
+public:
+    void feed(std::string_view piece);
+    // Whether every byte fed so far, taken as a whole, is valid.
+    bool valid() const { return valid_ && pendingSize_ == 0; }
+
+private:
+    bool valid_ = true;
+    char pending_[4] = {};  // the start of a character that the last piece cut
+    std::size_t pendingSize_ = 0;
+};
+
 }  // namespace quellon::utf8

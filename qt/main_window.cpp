@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QScreen>
 #include <QShowEvent>
 #include <QWindow>
@@ -29,6 +30,7 @@
 #include "driver/trace.h"
 #include "game/cascade.h"
 #include "game/form.h"
+#include "highscore/format.h"
 #include "qt/board_view.h"
 #include "qt/boxes.h"
 #include "qt/caption_frame.h"
@@ -321,9 +323,14 @@ void MainWindow::arm(std::optional<std::int64_t> wait) {
     }
 }
 
-void MainWindow::endProgram() {
+void MainWindow::endProgram(std::string_view notice) {
     if (endSignalled_) return;
     endSignalled_ = true;
+    // A record still unwritten is told of once, before the window goes.
+    if (!notice.empty()) {
+        QMessageBox::warning(this, fromUtf8(form::kTitle),
+                             fromUtf8(notice).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    }
     hide();
     emit programEnded();
 }
@@ -331,7 +338,7 @@ void MainWindow::endProgram() {
 void MainWindow::draw(const GameState& s) {
     setText(score_, s.score);
     setText(best_, s.best);
-    setText(holder_, s.holder);
+    setText(holder_, std::string(highscore::shownName(s.holder)));
     board_->refresh();
     // Gone as the close box: once no box or file waits, the program ends.
     if (destroyed_ && !driver_.engine().waiting() && !driver_.ended()) {

@@ -59,7 +59,7 @@ private:
     void showBox(const Box& box) override;
     void arm(std::optional<std::int64_t> wait) override;
     void playSound(std::string_view fileName) override;
-    void endProgram() override;
+    void endProgram(std::string_view notice) override;
 
     // Puts the window at its design position, or as near to it as keeps a
     // window of `frame`'s size on the screen.

@@ -4,12 +4,14 @@
 #include <langinfo.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 #include "terminal/terminal.h"
@@ -54,9 +56,7 @@ int main() {
 
     shown = newterm(nullptr, stdout, stdin);
     if (shown == nullptr) {
-        const char* name = std::getenv("TERM");
-        std::fprintf(stderr, "quellon-terminal: TERM=\"%s\" names no terminal that curses knows\n",
-                     name != nullptr ? name : "");
+        std::fputs("quellon-terminal: TERM names no terminal that curses knows\n", stderr);
         return 1;
     }
     std::atexit(restore);
@@ -65,14 +65,20 @@ int main() {
     nonl();
     keypad(stdscr, TRUE);
     set_escdelay(25);
-    int status = 0;
     try {
         // game.dat lies where the desktop window keeps it, by the program.
-        quellon::Terminal(std::filesystem::read_symlink("/proc/self/exe").parent_path(), caught[0]).run();
+        const std::string notice =
+            quellon::Terminal(std::filesystem::read_symlink("/proc/self/exe").parent_path(), caught[0]).run();
+        // A record still unwritten is told of once, line by line below the screen as it was before the game.
+        restore();
+        for (std::size_t from = 0, to = 0; from < notice.size(); from = to + 2) {
+            to = std::min(notice.find("\r\n", from), notice.size());
+            std::fprintf(stderr, "quellon-terminal: %.*s\n", static_cast<int>(to - from), notice.data() + from);
+        }
     } catch (const std::exception& e) {
         restore();
         std::fprintf(stderr, "quellon-terminal: %s\n", e.what());
-        status = 1;
+        return 1;
     }
-    return status;  // restore() runs at exit
+    return 0;
 }

@@ -18,8 +18,7 @@
 namespace quellon {
 namespace {
 
-constexpr int kPanel = 25;                   // the column where the preview, frames and score start
-constexpr std::size_t kNameLimit = 1 << 20;  // bytes of UTF-8
+constexpr int kPanel = 25;  // the column where the preview, frames and score start
 
 // The engine's texts are UTF-8, as the program's locale (main.cpp); curses takes wide characters.
 std::wstring wide(std::string_view text) {
@@ -38,11 +37,7 @@ std::string utf8(const std::wstring& text) {
 
 std::size_t utf8Length(wint_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
 
-int columns(std::wstring_view text) {
-    int n = 0;
-    for (const wchar_t c : text) n += std::max(wcwidth(c), 0);
-    return n;
-}
+int columns(std::wstring_view text) { return std::max(wcswidth(text.data(), text.size()), 0); }
 
 // The start or the end of `text` that fits `width` columns.
 std::wstring fit(std::wstring_view text, int width, bool tail = false) {
@@ -115,14 +110,11 @@ void Terminal::arm(std::optional<std::int64_t> wait) {
 
 void Terminal::showBox(const Box& box) {
     box_ = box;
-    focus_ = 0;
     name_.clear();
-    nameBytes_ = 0;
-    bar_ = -1;
-    dirty_ = true;
+    focus_ = 0, nameBytes_ = 0, bar_ = -1, dirty_ = true;
 }
 
-void Terminal::run() {
+std::string Terminal::run() {
     while (!ended_) {
         render();
         pollfd watched[2] = {{0, POLLIN, 0}, {signals_, POLLIN, 0}};
@@ -133,6 +125,7 @@ void Terminal::run() {
         for (int got; !ended_ && (got = nextKey(key)) != ERR;) input(key, got == KEY_CODE_YES);
         if (!ended_) driver_.wake();
     }
+    return notice_;
 }
 
 // A character whose bytes are split between two reads would be lost
@@ -249,7 +242,7 @@ void Terminal::boxKey(wint_t key, bool code) {
             if (!name_.empty()) nameBytes_ -= utf8Length(name_.back()), name_.pop_back();
         } else if (!code && key >= 0x20 && key != 0x7F && (key < 0xD800 || key > 0xDFFF) && key <= 0x10FFFF) {
             // A name holds at most 1 MiB of what UTF-8 can carry; the rest of a paste is dropped.
-            if (nameBytes_ + utf8Length(key) > kNameLimit) {
+            if (nameBytes_ + utf8Length(key) > kNameBytes) {
                 status_ = "The name is cut at 1 MiB.";
                 return;
             }
@@ -306,7 +299,7 @@ void Terminal::drawForm() {
     frame(7, kPanel, 3, 14, form::kBestFrame.caption);
     centred(8, kPanel + 1, 12, wide(s.best));
     frame(11, kPanel, 3, 14, form::kHolderFrame.caption);
-    centred(12, kPanel + 1, 12, wide(s.holder));
+    centred(12, kPanel + 1, 12, wide(shownName(s.holder)));
     frame(18, kPanel, 3, 12);
     centred(19, kPanel + 1, 10, wide(s.score));
     put(kHeight - 1, 0, fit(wide(status_), COLS));

@@ -17,8 +17,8 @@ public:
     // Curses is set up; game.dat lies by the program in `folder`. `signals`
     // is a descriptor that carries the numbers of the signals caught.
     Terminal(const std::filesystem::path& folder, int signals);
-    // Runs until the program ends.
-    void run();
+    // Runs until the program ends; what the player must be told then.
+    std::string run();
 
 private:
     // The form in character cells: the menu bar, the board (two columns a
@@ -29,7 +29,7 @@ private:
     void showBox(const Box& box) override;
     void arm(std::optional<std::int64_t> wait) override;
     void playSound(std::string_view) override {}
-    void endProgram() override { ended_ = true; }
+    void endProgram(std::string_view notice) override { ended_ = true, notice_ = notice; }
 
     void render();
     void drawForm();
@@ -60,6 +60,7 @@ private:
     bool dirty_ = true;
     bool ended_ = false;
     std::string status_;  // the line below the form
+    std::string notice_;
 };
 
 }  // namespace quellon

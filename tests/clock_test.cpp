@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -130,11 +131,13 @@ TEST(DropClock, LateWakeUpsCatchUpOnlyALittle) {
     };
     const Case cases[] = {
         {1, 4'000, 4, 5'000},          // 1, 2, 3 and 4 ms
-        {1, 52'000, 52, 53'000},       // still within the lag after each tick
-        {1, 53'000, 1, 54'000},        // too far behind: one tick, then afresh
+        {1, 51'000, 51, 52'000},       // the first tick 50 ms late: all made up
+        {1, 51'001, 1, 52'001},        // a microsecond more: one tick, then afresh
         {1, 1'000'000, 1, 1'001'000},  // held a second: no burst
         {150, 190'000, 1, 300'000},    // a little late: the pace holds
-        {150, 340'000, 2, 450'000},    // two missed, both made up
+        {150, 200'000, 1, 300'000},    // 50 ms late is still a little
+        {150, 200'001, 1, 350'001},    // further behind: afresh from the tick
+        {150, 340'000, 1, 490'000},    // a whole period missed: one tick, no second
         {350, 2'000'000, 1, 2'350'000},
     };
     for (const Case& c : cases) {
@@ -149,6 +152,62 @@ TEST(DropClock, LateWakeUpsCatchUpOnlyALittle) {
         EXPECT_EQ(clock.next(), c.next) << c.interval << " ms, woken at " << c.now;
         // Never a tick before its time.
         EXPECT_EQ(clock.takeDue(c.next - 1), std::nullopt);
+    }
+}
+
+// A shell whose program stalls once: it sleeps until the clock's next tick,
+// except that nothing wakes from `stallFrom` until `stallFrom + stallFor`.
+// The times of the steps of the one timer, in microseconds.
+std::vector<std::int64_t> stepsAroundAStall(int interval, std::int64_t stallFrom, std::int64_t stallFor,
+                                            std::int64_t until) {
+    DropClock clock;
+    clock.mirror(withTimer(1, interval), true, 0);
+    std::vector<std::int64_t> steps;
+    std::int64_t now = 0;
+    while (now < until) {
+        now = *clock.next();
+        if (now >= stallFrom && now < stallFrom + stallFor) now = stallFrom + stallFor;
+        while (clock.takeDue(now)) steps.push_back(now);
+    }
+    return steps;
+}
+
+// After a stall the piece never drops two rows at once: once one step came
+// late, no two steps come closer than a period less the lag the clock makes
+// up, whatever the stall's length and wherever in a period it begins.
+TEST(DropClock, AfterAStallTheStepsKeepTheirDistance) {
+    struct Case {
+        int interval;  // ms
+        std::int64_t stallFor;
+    };
+    const Case cases[] = {
+        {450, 300'000}, {450, 800'000}, {350, 300'000}, {350, 800'000}, {150, 60'000},  {150, 80'000},
+        {150, 100'000}, {150, 120'000}, {150, 150'000}, {150, 180'000}, {150, 200'000}, {450, 3'000'000},
+    };
+    for (const Case& c : cases) {
+        const std::int64_t period = std::int64_t{c.interval} * 1000;
+        // Every 5 ms across one period, for where the stall begins.
+        for (std::int64_t phase = 0; phase < period; phase += 5'000) {
+            const std::int64_t stallFrom = 2 * period + phase;
+            const std::vector<std::int64_t> steps =
+                stepsAroundAStall(c.interval, stallFrom, c.stallFor, stallFrom + c.stallFor + 4 * period);
+            const std::string where = std::to_string(c.interval) + " ms, a stall of " +
+                                      std::to_string(c.stallFor / 1000) + " ms from " +
+                                      std::to_string(stallFrom / 1000) + " ms";
+            const std::int64_t resume = stallFrom + c.stallFor;
+            // Until the stall the steps come on time; a step due during it comes
+            // at the resume, and the clock goes on after it.
+            const bool dueInStall = (resume - 1) / period * period >= stallFrom;
+            std::size_t late = 0;
+            while (late < steps.size() && steps[late] < stallFrom) ++late;
+            ASSERT_EQ(late, static_cast<std::size_t>((stallFrom - 1) / period)) << where;
+            ASSERT_LT(late + 3, steps.size()) << where;
+            EXPECT_EQ(steps[late], dueInStall ? resume : (stallFrom + period - 1) / period * period) << where;
+            for (std::size_t i = 1; i < steps.size(); ++i) {
+                EXPECT_GE(steps[i] - steps[i - 1], period - DropClock::kMaxLag)
+                    << where << ": steps at " << steps[i - 1] / 1000.0 << " and " << steps[i] / 1000.0 << " ms";
+            }
+        }
     }
 }
 

@@ -25,7 +25,10 @@ public:
     }
     void arm(std::optional<std::int64_t> wait) override { armed.push_back(wait); }
     void playSound(std::string_view name) override { sounds.emplace_back(name); }
-    void endProgram() override { ++ends; }
+    void endProgram(std::string_view notice) override {
+        ++ends;
+        notices.emplace_back(notice);
+    }
 
     std::optional<std::int64_t> lastArm() const { return armed.empty() ? std::nullopt : armed.back(); }
 
@@ -34,13 +37,16 @@ public:
     std::vector<std::optional<std::int64_t>> armed;
     std::vector<std::string> sounds;
     int ends = 0;
+    std::vector<std::string> notices;
     Driver* driver = nullptr;
     std::optional<Answer> answerAtOnce;
 };
 
 struct Fixture {
-    explicit Fixture(std::uint64_t seed = 7)
-        : folder(quellon::testing::scratchFolder("driver")),
+    // game.dat in `sub` of a scratch folder: a missing one makes every save fail.
+    explicit Fixture(std::uint64_t seed = 7, const char* sub = "")
+        : scratch(quellon::testing::scratchFolder("driver")),
+          folder(scratch / sub),
           driver(shell, gameDatBeside(folder),
                  {[this] { return clock; }, seed, [this](std::string_view line) { trace.emplace_back(line); }}) {
         shell.driver = &driver;
@@ -48,7 +54,7 @@ struct Fixture {
     }
     ~Fixture() {
         std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
+        std::filesystem::remove_all(scratch, ignored);
     }
     int traced(std::string_view prefix) const {
         int n = 0;
@@ -69,6 +75,7 @@ struct Fixture {
 
     std::int64_t clock = 1'000'000;
     std::vector<std::string> trace;
+    std::filesystem::path scratch;
     std::filesystem::path folder;
     RecordingShell shell;
     Driver driver;
@@ -218,6 +225,29 @@ TEST(Driver, ALockThatAsksIsTracedAfterItsBoxes) {
     f.driver.command(MenuCommand::Quit);
     EXPECT_EQ(f.shell.ends, 1);
     EXPECT_EQ(f.trace.back(), "menu quit");
+}
+
+// A record that could not be written is told of when the program ends,
+// unless the session ends, when no box may hold the program.
+TEST(Driver, TheEndTellsOfARecordItCouldNotWrite) {
+    for (const bool sessionEnds : {false, true}) {
+        Fixture f(7, "missing");
+        f.driver.command(MenuCommand::New);
+        f.driver.editState().score = "30";
+        f.runUntil([&] {
+            if (!f.driver.engine().boxOpen() && f.shell.lastArm() == 350'000) f.driver.key(U'1');
+            return f.driver.engine().boxOpen();
+        });
+        ASSERT_TRUE(f.driver.answerText(f.shell.boxes.back().id, "ab"));
+        if (sessionEnds) {
+            f.driver.sessionEnds(std::nullopt);
+        } else {
+            ASSERT_EQ(f.shell.boxes.back().message.title, kLoseTitle);
+            f.driver.answer(f.shell.boxes.back().id, Answer::No);
+        }
+        ASSERT_EQ(f.shell.notices.size(), 1u);
+        EXPECT_EQ(f.shell.notices[0].empty(), sessionEnds) << f.shell.notices[0];
+    }
 }
 
 // The same seed gives the same pieces.

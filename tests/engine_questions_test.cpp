@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,12 @@ Seen seen(const GameState& s) {
         if (s.board.colour(i) == Colour::Red) v.red.push_back(i);
     }
     return v;
+}
+
+void PrintTo(const Seen& v, std::ostream* os) {
+    *os << "anchor " << value(v.anchor) << ", row " << value(v.fallRow) << ", kind " << value(v.kind) << ", speed "
+        << v.speed << ", score " << v.score << ", best " << v.best << " (" << v.holder << "), " << v.red.size()
+        << " red cells";
 }
 
 class Questions : public ::testing::Test {
@@ -187,6 +194,108 @@ TEST_F(Questions, EventsDuringARestartsReadFollowInOrder) {
     EXPECT_EQ(engine.state().best, "70");
     EXPECT_EQ(enabled(), 1) << "New came after the rebuild";
     EXPECT_EQ(value(engine.state().anchor), 13) << "both moves reached the new piece";
+}
+
+// One event of a window, for the tables of events below.
+struct Event {
+    bool isMenu;
+    MenuCommand command;
+    char32_t key;
+};
+
+void send(Engine& engine, const Event& e) {
+    if (e.isMenu) {
+        engine.menu(e.command);
+    } else {
+        engine.typed(e.key);
+    }
+}
+
+// New, then `count` - 1 events whose order shows in the end: shifts, turns
+// and speed changes, each speed other than the one before it.
+std::vector<Event> newThenMoves(std::size_t count, std::size_t seed) {
+    std::vector<Event> events{{true, MenuCommand::New, 0}};
+    constexpr MenuCommand kLevels[] = {MenuCommand::Level1, MenuCommand::Level3, MenuCommand::Level2,
+                                       MenuCommand::Level4};
+    for (std::size_t i = seed + 1; events.size() < count; ++i) {
+        if (i % 5 == 0) {
+            events.push_back({true, kLevels[(i / 5) % 4], 0});
+        } else {
+            events.push_back({false, MenuCommand::New, i % 3 == 0 ? U'6' : i % 7 == 0 ? U'4' : U'5'});
+        }
+    }
+    return events;
+}
+
+// A game running, read from a file of 0 and no name, and the same
+// fractions for every engine of a comparison.
+void runningEngine(FakePlatform& services, Engine& engine) {
+    services.logging = false;
+    ASSERT_TRUE(engine.loaded({0, ""}));
+    engine.menu(MenuCommand::New);
+}
+
+// What the events do when each comes while nothing waits.
+Seen direct(const std::vector<std::vector<Event>>& waits) {
+    FakePlatform services(7);
+    Engine engine(services);
+    runningEngine(services, engine);
+    for (const std::vector<Event>& events : waits) {
+        engine.typed(U'-');
+        EXPECT_TRUE(engine.loaded({0, ""}));
+        for (const Event& e : events) send(engine, e);
+    }
+    return seen(engine.state());
+}
+
+// The same events sent while the restart's read waits for the file, one
+// list per wait.
+Seen queued(const std::vector<std::vector<Event>>& waits) {
+    FakePlatform services(7);
+    Engine engine(services);
+    runningEngine(services, engine);
+    for (const std::vector<Event>& events : waits) {
+        engine.typed(U'-');
+        EXPECT_EQ(engine.question().kind, Asked::Load);
+        for (const Event& e : events) send(engine, e);
+        EXPECT_TRUE(engine.loaded({0, ""}));
+    }
+    return seen(engine.state());
+}
+
+std::vector<Event> first(std::vector<Event> events, std::size_t n) {
+    events.resize(std::min(n, events.size()));
+    return events;
+}
+
+// The file's wait keeps 64 events, in order; more are dropped, as an event
+// queue that overflows drops them. A second wait keeps its own events in
+// order too, wherever the first one left the queue's ring.
+TEST(EventsThatWaitForTheFile, TheFirst64AreKeptInOrderAndTheRestDropped) {
+    struct Case {
+        const char* what;
+        std::vector<std::size_t> sent;  // events per wait
+    };
+    const Case cases[] = {
+        {"64 in one wait", {64}},
+        {"65 in one wait", {65}},
+        {"90 in one wait", {90}},
+        {"10, then 60 that wrap the ring", {10, 60}},
+        {"40, then 64 that wrap the ring", {40, 64}},
+        {"30, then 80", {30, 80}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::vector<Event>> sent, kept;
+        for (std::size_t n : c.sent) {
+            sent.push_back(newThenMoves(n, sent.size() * 11));
+            kept.push_back(first(sent.back(), 64));
+        }
+        EXPECT_EQ(queued(sent), direct(kept));
+        if (c.sent.back() > 64) {
+            EXPECT_NE(direct(sent), direct(kept)) << "the dropped events would show";
+        }
+    }
 }
 
 TEST_F(Questions, APauseTypedDuringARestartsReadOpensItsBoxAfterwards) {

@@ -169,7 +169,37 @@ TEST(HighScoreFormat, LongNamesAreCutAtACharacter) {
     }
 }
 
-TEST(HighScoreCleanName, RemovesOnlyQuotesAndLineBreaks) {
+// A label shows a long name's middle, as it would show the whole name
+// centred, in whole characters.
+TEST(HighScoreFormat, ALabelShowsTheMiddleOfALongName) {
+    const std::string zhangs = [] {
+        std::string z;
+        for (int i = 0; i < 5000; ++i) z += "\xE5\xBC\xA0";
+        return z;
+    }();
+    const std::string ends = std::string(10000, 'l') + std::string(4096, 'm') + std::string(10000, 'r');
+    struct Case {
+        const char* what;
+        std::string name;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"short", "neo", "neo"},
+        {"4096 bytes", std::string(4096, 'x'), std::string(4096, 'x')},
+        {"the middle of a long one", ends, std::string(4096, 'm')},
+        {"whole characters", "a" + zhangs, zhangs.substr(0, 4095)},
+        {"whole characters, the middle inside one", "abc" + zhangs, zhangs.substr(0, 4095)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string_view shown = hs::shownName(c.name);
+        EXPECT_EQ(shown.size(), c.shown.size());
+        EXPECT_TRUE(shown == c.shown);
+        EXPECT_TRUE(quellon::utf8::isValid(shown));
+    }
+}
+
+TEST(HighScoreCleanName, RemovesOnlyQuotesLineBreaksAndNuls) {
     struct Case {
         std::string in;
         std::string out;
@@ -185,7 +215,8 @@ TEST(HighScoreCleanName, RemovesOnlyQuotesAndLineBreaks) {
         {"tab\there", "tab\there"},
         {"comma, semi; 'single' \\back", "comma, semi; 'single' \\back"},
         {"<b>bold</b>&amp;", "<b>bold</b>&amp;"},
-        {"nul\0inside"s, "nul\0inside"s},
+        {"nul\0inside"s, "nulinside"s},
+        {"\0\0"s, ""},
         {kZhangSan + "\"" + kZheng, kZhangSan + kZheng},
         {"\x7F\x01\x1B", "\x7F\x01\x1B"},
     };
@@ -314,6 +345,43 @@ TEST(HighScoreParse, Encodings) {
     });
 }
 
+// A file is read in pieces: whether it is UTF-8 as a whole must not depend
+// on where a piece ends, inside a character or between two.
+TEST(Utf8Validator, AgreesWithTheWholeWhereverThePiecesEnd) {
+    const std::string cases[] = {
+        "",
+        "abc",
+        kZhangSan,
+        "\xF0\x9F\x98\x80x",
+        "a\x80",
+        "\xE5\xBC",
+        "\xE5\xBCz",
+        "\xC0\x80",
+        "\xED\xA0\x80",
+        "\xF4\x90\x80\x80",
+        "\xF0\x9F\x98",
+        "\xFF",
+        "\x80\x80\x80\x80",
+        kZhangSan + "\xE5",
+        "\xE5\xBC\xA0\xA0",
+        "\xF8\x80\x80\x80\x80",
+    };
+    for (const std::string& bytes : cases) {
+        const bool whole = quellon::utf8::isValid(bytes);
+        for (std::size_t piece = 1; piece <= 4; ++piece) {
+            for (std::size_t first = 0; first <= bytes.size(); ++first) {
+                SCOPED_TRACE(hex(bytes) + ": first " + std::to_string(first) + ", then " + std::to_string(piece));
+                quellon::utf8::Validator v;
+                v.feed(std::string_view(bytes).substr(0, first));
+                for (std::size_t at = first; at < bytes.size(); at += piece) {
+                    v.feed(std::string_view(bytes).substr(at, piece));
+                }
+                EXPECT_EQ(v.valid(), whole);
+            }
+        }
+    }
+}
+
 // Windows has GB18030's four-byte sequences in code page 54936; Wine has
 // only GBK's table, which lacks them.
 bool hasFourByteTable() {
@@ -416,21 +484,47 @@ TEST_F(HighScoreFileTest, FifoDoesNotBlock) {
 }
 #endif
 
-// A file above the cap is not read whole; what its beginning decides stands.
+std::string repeated(std::string_view unit, std::size_t bytes) {
+    std::string text;
+    text.reserve(bytes + unit.size());
+    while (text.size() < bytes) text += unit;
+    return text;
+}
+
+// A file is kept in memory whole up to 4 MiB, and of a larger one only the
+// beginning: what that decides stands. A name is kept up to 1 MiB less 64
+// bytes (room for the rest of its line), cut before a character it would
+// split. Above 64 MiB a file is not even read to its end.
 TEST_F(HighScoreFileTest, OversizedFileKeepsWhatItsBeginningDecides) {
     constexpr std::uintmax_t kCap = std::uintmax_t{64} * 1024 * 1024;
+    constexpr std::size_t kKept = std::size_t{4} << 20;
+    constexpr std::size_t kName = (std::size_t{1} << 20) - 64;
+    const std::string zhangs = repeated(kZhangSan.substr(0, 3), kKept + 100);
+    const std::string legacyE = SystemDecoder().toUtf8("\xC3\xA9");  // what GB18030 makes of UTF-8's é
     struct Case {
         const char* what;
         std::string beginning;
-        std::uintmax_t size;  // the rest is NUL bytes, sparse
+        std::uintmax_t size;  // the rest is NUL bytes, sparse; 0: the beginning alone
         std::int64_t score;
         std::string name;
     };
     const Case cases[] = {
+        {"4 MiB, a name read whole and cut", "7,\"" + repeated("ab", kKept - 5) + "\"", 0, 7,
+         repeated("ab", kName).substr(0, kName)},
+        {"4 MiB, a name cut before a character", "7,\"a" + zhangs.substr(0, (kKept - 6) / 3 * 3) + "\"", 0, 7,
+         ("a" + zhangs).substr(0, kName - 2)},
+        {"above 4 MiB, short fields", "12,\"ann\"\r\n", kKept + 1, 12, "ann"},
+        {"above 4 MiB, a UTF-8 name runs on", "5,\"" + zhangs + "\"\r\n", 0, 5, zhangs.substr(0, kName)},
+        {"above 4 MiB, a GB18030 name runs on", "5,\"" + repeated("\xD5\xC5", kKept) + "\"\r\n", 0, 5,
+         zhangs.substr(0, kName)},
+        {"above 4 MiB, one bad byte at the end makes it all GB18030",
+         "5,\"" + repeated("\xC3\xA9", kKept) + "\"\r\n\xFF", 0, 5, repeated(legacyE, kName).substr(0, kName)},
+        {"above 4 MiB, a first field longer than the beginning", std::string(kKept + 10, '0') + "7,\"x\"", 0, 0, ""},
+        {"above 4 MiB, a short name that the beginning does not end",
+         std::string(kKept - 100, ' ') + "7,\"" + std::string(200, 'x') + "\"", 0, 0, ""},
         {"at the cap, read whole", "99,\"big\"\r\n", kCap, 99, "big"},
         // The name is cut, so that the file the game writes back fits too.
-        {"at the cap, name runs on", "99,big", kCap, 99,
-         ("big" + std::string(kCap - 6, '\0')).substr(0, hs::kMaxNameBytes)},
+        {"at the cap, name runs on", "99,big", kCap, 99, ("big" + std::string(kCap - 6, '\0')).substr(0, kName)},
         {"above, ASCII first line", "99,\"big\"\r\n", kCap + 1, 99, "big"},
         {"above, unquoted fields", "  12 , ann \n", kCap + 1, 12, "ann"},
         {"above, fields on two lines", "12\rann\r", kCap * 2, 12, "ann"},
@@ -443,12 +537,19 @@ TEST_F(HighScoreFileTest, OversizedFileKeepsWhatItsBeginningDecides) {
         SCOPED_TRACE(c.what);
         put(file_, c.beginning);
         std::error_code ec;
-        fs::resize_file(file_, c.size, ec);
+        if (c.size != 0) fs::resize_file(file_, c.size, ec);
         ASSERT_FALSE(ec) << ec.message();
         const HighScore got = hs::read(file_);
         EXPECT_EQ(got.score, c.score);
         EXPECT_EQ(got.name.size(), c.name.size());
         EXPECT_TRUE(got.name == c.name);
+        // What the game writes back reads back the same.
+        if (got.score != 0) {
+            const hs::SaveResult saved = hs::write(file_, got);
+            ASSERT_TRUE(saved.ok) << saved.error;
+            EXPECT_TRUE(hs::read(file_).name == quellon::cleanName(c.name));
+            EXPECT_LE(fs::file_size(file_), std::uintmax_t{1} << 20);
+        }
         fs::remove(file_);
     }
 }

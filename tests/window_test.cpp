@@ -663,6 +663,72 @@ private slots:
         QVERIFY(std::filesystem::exists(dir() / "game.dat"));
     }
 
+    // A record whose save failed is tried again when the window closes: when
+    // it still cannot be written, one box says so, with the record and why,
+    // before the window goes; when it can, nothing is said.
+    void aRecordStillUnwrittenAtTheEndIsToldOnce() {
+        for (const bool stillHeld : {true, false}) {
+            window.reset();
+            std::error_code ec;
+            std::filesystem::remove_all(dir() / "game.dat", ec);
+            std::filesystem::create_directories(dir() / "game.dat" / "held");  // every save fails
+            open();
+            choose("conNew");
+            GameState& s = window->driver().editState();
+            const std::int64_t anchor = value(s.anchor);
+            for (std::int64_t cell : {anchor + 11, anchor + 13, anchor + 23}) s.board.setMark(cell, Mark::Occupied);
+            s.board.setColour(10, Colour::Red);
+            s.score = "10";
+            QInputDialog* nameBox = nullptr;
+            QVERIFY(QTest::qWaitFor(
+                [&] {
+                    nameBox = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+                    return nameBox != nullptr && nameBox->isVisible();
+                },
+                kPatience));
+            nameBox->setTextValue(QStringLiteral("ed"));
+            nameBox->accept();
+            QMessageBox* lose = nullptr;
+            QVERIFY(QTest::qWaitFor(
+                [&] {
+                    lose = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                    return lose != nullptr && lose->isVisible();
+                },
+                kPatience));
+            if (!stillHeld) std::filesystem::remove_all(dir() / "game.dat", ec);
+            // The end's box, answered as soon as it shows; any other box of
+            // the end would be counted too.
+            QStringList told;
+            QTimer watch;
+            watch.setInterval(5);
+            QObject::connect(&watch, &QTimer::timeout, [&] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                if (box == nullptr || !box->isVisible() || box == lose) return;
+                told << box->text();
+                box->button(QMessageBox::Ok)->click();
+            });
+            watch.start();
+            QSignalSpy ended(window.get(), &MainWindow::programEnded);
+            click(lose, QMessageBox::No);
+            QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, kPatience);
+            QTest::qWait(50);
+            watch.stop();
+            if (stillHeld) {
+                QCOMPARE(told.size(), 1);
+                QVERIFY2(told[0].contains(QStringLiteral("10")) && told[0].contains(QStringLiteral("\"ed\"")) &&
+                             told[0].contains(QStringLiteral("Is a directory")),
+                         qPrintable(told[0]));
+            } else {
+                QCOMPARE(told.size(), 0);
+                std::ifstream in(dir() / "game.dat", std::ios::binary);
+                const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+                QCOMPARE(QString::fromStdString(bytes), QStringLiteral("10,\"ed\"\r\n"));
+            }
+        }
+        std::error_code ec;
+        std::filesystem::remove_all(dir() / "game.dat", ec);
+    }
+
     void quitAndTheCloseBoxEndTheProgramWithoutWriting() {
         for (const bool closeBox : {false, true}) {
             window.reset();

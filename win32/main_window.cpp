@@ -5,12 +5,14 @@
 #include <initializer_list>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "driver/trace.h"
 #include "game/cascade.h"
 #include "game/form.h"
+#include "highscore/format.h"
 #include "win32/resource.h"
 #include "win32/text.h"
 #include "win32/win32_platform.h"
@@ -330,8 +332,11 @@ void MainWindow::draw(const GameState&) {
     if (hwnd_ != nullptr) InvalidateRect(hwnd_, nullptr, FALSE);
 }
 
-void MainWindow::endProgram() {
-    if (hwnd_ != nullptr) DestroyWindow(hwnd_);
+void MainWindow::endProgram(std::string_view notice) {
+    if (hwnd_ == nullptr) return;
+    // A record still unwritten is told of once, before the window goes.
+    if (!notice.empty()) MessageBoxW(hwnd_, wide(notice).c_str(), wide(form::kTitle).c_str(), MB_OK | MB_ICONWARNING);
+    DestroyWindow(hwnd_);
 }
 
 void MainWindow::playSound(std::string_view fileName) { win32::playSound(folder_, fileName); }
@@ -377,7 +382,7 @@ void MainWindow::paint(HDC dc) const {
     const HGDIOBJ oldFont = SelectObject(dc, labelFont_);
     constexpr UINT kCentred = DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX;  // a name is never markup
     // A frame in the group box look: an etched line, its caption breaking it.
-    const auto frame = [&](const form::Frame& f, const std::string& text, HFONT textFont) {
+    const auto frame = [&](const form::Frame& f, std::string_view text, HFONT textFont) {
         RECT outer = box(f.where);
         const std::wstring caption = wide(f.caption);
         TEXTMETRICW metrics{};
@@ -400,7 +405,7 @@ void MainWindow::paint(HDC dc) const {
         SelectObject(dc, labelFont_);
     };
     frame(form::kBestFrame, s.best, labelFont_);
-    frame(form::kHolderFrame, s.holder, nameFont_);
+    frame(form::kHolderFrame, highscore::shownName(s.holder), nameFont_);
 
     RECT score = box(form::kScore);
     FrameRect(dc, &score, black);

@@ -41,7 +41,7 @@ private:
     void showBox(const Box& box) override;
     void arm(std::optional<std::int64_t> wait) override;
     void playSound(std::string_view fileName) override;
-    void endProgram() override;
+    void endProgram(std::string_view notice) override;
     void answerBox();
     // The session ends (logout, shutdown, the console closed): a record whose
     // name box is open is kept with the text typed so far, then the program ends.

@@ -2,7 +2,8 @@
 # A file size limit of 0, set from the start (ulimit -f 0) and then on the
 # running program (prlimit --pid): the program is not killed by SIGXFSZ, the
 # game over's save fails as a failed save does (one line on standard error,
-# the lose question, no game.dat, no temporary file), and the audio's own
+# the lose question, no game.dat, no temporary file, and at the end one box
+# that tells of the record), and the audio's own
 # files, which it cannot write either, cost the sound only.
 #   file_size_limit.sh QUELLON QUELLON-PROBE
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
@@ -19,6 +20,12 @@ check_failed_save() {  # check_failed_save WHEN
   [ ! -e "$work/game.dat" ] || fail "$1: game.dat was written: $(od -An -c "$work/game.dat" | head -2)"
   ! ls "$work" | grep -q '^game\.dat\.new-' || fail "$1: a temporary file was left: $(ls "$work")"
   xdotool key n
+  # The record that could not be written is told of in one box before the
+  # window goes, titled as the window.
+  notice=
+  find_notice() { notice=$(visible Quellon | grep -v -x "$window" | head -1) && [ -n "$notice" ]; }
+  wait_for "$patience" find_notice || fail "$1: no box told of the record that was not written"
+  xdotool windowfocus --sync "$notice" && xdotool key Return
   expect_exit
 }
 

@@ -145,6 +145,16 @@ const std::string& hugeName() {
     return name;
 }
 
+// The longest name the game keeps: 1 MiB, less room for the rest of the line.
+constexpr std::size_t kMaxName = (std::size_t{1} << 20) - 64;
+const std::string kKeptName(kMaxName, 'a');
+// As many 张 as fit in that: each is three bytes of UTF-8.
+const std::string kZhangCut = [] {
+    std::string name;
+    while (name.size() + 3 <= kMaxName) name += "\xE5\xBC\xA0";
+    return name;
+}();
+
 const std::vector<FileCase>& fileCases() {
     static const std::vector<FileCase> cases = {
         {"missing", [](auto&) { return true; }, "\"0\"", "\"\"", kNeo},
@@ -189,7 +199,7 @@ const std::vector<FileCase>& fileCases() {
              put(d / "game.dat", "30,\"a\0b\"\r\n"s);
              return true;
          },
-         "\"30\"", "\"a\\x00b\"", "30,\"a\0b\"\r\n"s},
+         "\"30\"", "\"a\\x00b\"", "30,\"ab\"\r\n"s},
         {"a negative score",
          [](auto& d) {
              put(d / "game.dat", "-50,\"neg\"\r\n");
@@ -231,7 +241,21 @@ const std::vector<FileCase>& fileCases() {
              put(d / "game.dat", "500,\"" + hugeName() + "\"");
              return true;
          },
-         "\"500\"", "\"" + hugeName() + "\"", "500,\"" + hugeName() + "\"\r\n"},
+         "\"500\"", "\"" + kKeptName + "\"", "500,\"" + kKeptName + "\"\r\n"},
+        {"a 50 MB name",
+         [](auto& d) {
+             put(d / "game.dat", "500,\"" + std::string(50'000'000, 'a') + "\"\r\n");
+             return true;
+         },
+         "\"500\"", "\"" + kKeptName + "\"", "500,\"" + kKeptName + "\"\r\n"},
+        {"a 6 MiB name in GB18030, decoded and then cut",
+         [](auto& d) {
+             std::string gb = "500,\"";
+             for (int i = 0; i < (3 << 20); ++i) gb += "\xD5\xC5";  // 张
+             put(d / "game.dat", gb + "\"\r\n");
+             return true;
+         },
+         "\"500\"", "\"" + kZhangCut + "\"", "500,\"" + kZhangCut + "\"\r\n"},
         {"above 64 MiB with a plain first line",
          [](auto& d) {
              put(d / "game.dat", "99,\"big\"\r\n");
@@ -527,45 +551,60 @@ TEST_F(FileFaults, ARewrittenFileReadsBackAndStaysAsItIs) {
     }
 }
 
-// No character converter to be had (no file descriptor left, say): a legacy
-// file cannot be decoded, which says nothing about it. The game starts as
-// without a file, and its save keeps the file instead of writing the name
-// back as U+FFFD, and says why.
-TEST_F(FileFaults, ALegacyFileIsKeptWhenNoConverterCanBeHad) {
-    const fs::path dir = root_ / "game";
-    fs::create_directory(dir);
-    const std::string legacy = "10,\"\xD5\xC5\xC8\xFD\"\r\n";
-    put(dir / "game.dat", legacy);
-    // The sanitizers' runtime wants to be first among the preloaded libraries.
-    const char* options = std::getenv("ASAN_OPTIONS");
-    const std::string oldOptions = options != nullptr ? options : "";
-    ::setenv("ASAN_OPTIONS", (oldOptions + ":verify_asan_link_order=0").c_str(), 1);
-    ::setenv("LD_PRELOAD", QUELLON_NO_CONVERTER, 1);
-    const qt::SimResult run = qt::runSim(dir, script_, scratch_);
-    ::unsetenv("LD_PRELOAD");
-    if (options != nullptr) {
-        ::setenv("ASAN_OPTIONS", oldOptions.c_str(), 1);
-    } else {
-        ::unsetenv("ASAN_OPTIONS");
+// Faults of the system, preloaded into quellon-sim: the save fails, says
+// why, keeps the old file and leaves no temporary file behind. No
+// character converter to be had (no file descriptor left, say) means a
+// legacy file cannot be decoded, which says nothing about it: the game starts
+// as without a file, and its save keeps the file instead of writing the name
+// back as U+FFFD. A new file whose fsync fails is not known to be on the
+// disk, so it must not replace the old one.
+TEST_F(FileFaults, ASystemFaultKeepsTheOldFile) {
+    const struct {
+        const char* what;
+        const char* preload;
+        std::string old;
+        const char* why;
+    } cases[] = {
+        {"no converter", QUELLON_NO_CONVERTER, "10,\"\xD5\xC5\xC8\xFD\"\r\n",
+         "cannot open the GB18030 converter: Too many open files"},
+        {"fsync fails", QUELLON_FAILING_FSYNC, "5,\"old\"\r\n", "Input/output error"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path dir = root_ / "game";
+        fs::remove_all(dir);
+        fs::create_directory(dir);
+        put(dir / "game.dat", c.old);
+        // The sanitizers' runtime wants to be first among the preloaded libraries.
+        const char* options = std::getenv("ASAN_OPTIONS");
+        const std::string oldOptions = options != nullptr ? options : "";
+        ::setenv("ASAN_OPTIONS", (oldOptions + ":verify_asan_link_order=0").c_str(), 1);
+        ::setenv("LD_PRELOAD", c.preload, 1);
+        const qt::SimResult run = qt::runSim(dir, script_, scratch_);
+        ::unsetenv("LD_PRELOAD");
+        if (options != nullptr) {
+            ::setenv("ASAN_OPTIONS", oldOptions.c_str(), 1);
+        } else {
+            ::unsetenv("ASAN_OPTIONS");
+        }
+        ASSERT_EQ(run.status, 0) << run.err;
+        expectFailedSave(run, c.why);
+        EXPECT_TRUE(snapshot(dir) == (Snapshot{{"game.dat", "file " + c.old}})) << "the old file alone, as it was";
     }
-    ASSERT_EQ(run.status, 0) << run.err;
-    expectFailedSave(run, "cannot open the GB18030 converter: Too many open files");
-    EXPECT_EQ(qt::readFile(dir / "game.dat"), legacy);
-    EXPECT_TRUE(snapshot(dir) == (Snapshot{{"game.dat", "file " + legacy}}));
 }
 
 // Whatever the player types as the record's name, the game saves one line
 // that reads back as that name, less what the line cannot carry.
 TEST_F(FileFaults, NamesFromTheInputBox) {
-    const std::string megabyte(1 << 20, 'z');
+    const std::string mebibyte(1 << 20, 'z');
     const struct {
         const char* what;
         std::string typed;
         std::string saved;
     } cases[] = {
-        {"1 MB", megabyte, "10,\"" + megabyte + "\"\r\n"},
+        {"1 MiB, cut so that the line fits in 1 MiB", mebibyte, "10,\"" + mebibyte.substr(0, kMaxName) + "\"\r\n"},
         {"control characters", "a\x01b\x1b[2Jc\x7f\td", "10,\"a\x01b\x1b[2Jc\x7f\td\"\r\n"},
-        {"a NUL byte", "a\0b"s, "10,\"a\0b\"\r\n"s},
+        {"NUL bytes", "\0a\0b\0"s, "10,\"ab\"\r\n"s},
         {"quotes and a lone CR", "\"q\"\rx", "10,\"qx\"\r\n"},
     };
     const fs::path dir = root_ / "game";

@@ -13,6 +13,7 @@
 #   #! seed N        --seed N
 #   #! exit N        the exit code (default 0)
 #   #! stderr TEXT   the first line on standard error
+#   #! stderr-last TEXT  the last line on standard error
 # A save must replace game.dat (a new file, even with the same bytes); a save
 # that failed or was kept must leave the very same file.
 set -euo pipefail
@@ -33,7 +34,7 @@ trap 'rm -rf "$work"' EXIT
 # The transcript's escapes, with \" for a double quote, which %b lacks.
 unescape() { local s=${1//\\\"/\\x22}; printf '%b' "$s"; }
 
-seed=1 want_exit=0 want_stderr= want_after= check_after=0
+seed=1 want_exit=0 want_stderr= want_stderr_last= want_after= check_after=0
 while IFS= read -r line; do
   case "$line" in
     '#! before '*) unescape "${line#'#! before '}" >"$work/game.dat" ;;
@@ -42,6 +43,7 @@ while IFS= read -r line; do
     '#! seed '*) seed=${line#'#! seed '} ;;
     '#! exit '*) want_exit=${line#'#! exit '} ;;
     '#! stderr '*) want_stderr=${line#'#! stderr '} ;;
+    '#! stderr-last '*) want_stderr_last=${line#'#! stderr-last '} ;;
   esac
 done <"$script"
 
@@ -75,6 +77,11 @@ fi
 if [ -n "$want_stderr" ] && [ "$(head -n 1 "$work/err")" != "$want_stderr" ]; then
   echo "standard error: $(head -n 1 "$work/err")"
   echo "expected:       $want_stderr"
+  fail=1
+fi
+if [ -n "$want_stderr_last" ] && [ "$(tail -n 1 "$work/err")" != "$want_stderr_last" ]; then
+  echo "standard error ends: $(tail -n 1 "$work/err")"
+  echo "expected:            $want_stderr_last"
   fail=1
 fi
 inode_after=$(inode)

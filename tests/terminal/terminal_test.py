@@ -145,7 +145,7 @@ def case_paste():
     t.wait("the cut told", lambda: "The name is cut at 1 MiB." in t.text())
     t.send("Enter")
     t.wait("Once more?")
-    kept = (2 ** 20) // 3
+    kept = (2 ** 20 - 64) // 3  # a name keeps 1 MiB but the room of the line's other fields
     want = b'10,"' + ("名" * kept).encode() + b'"\r\n'
     got = open(os.path.join(work, "game.dat"), "rb").read()
     if got != want:

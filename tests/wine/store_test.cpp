@@ -289,6 +289,28 @@ TEST_F(WindowsStoreTest, AFileHeldTooLongKeepsTheOldRecord) {
     }
 }
 
+// Held past the wait at the window's read: the game starts as without a
+// file and says why, so that its end can tell the player; once free, the
+// file reads as it is, without a word.
+// Wine lets another process read a locked range, so the file is held here by
+// an open that shares nothing.
+TEST_F(WindowsStoreTest, AReadOfAFileHeldTooLongSaysWhy) {
+    {
+        ASSERT_TRUE(quellon::testing::writeFile(file_, "10,\"old\"\r\n"));
+        Holder holder(Hold::Exclusive, file_, true);
+        ASSERT_TRUE(holder.holding());
+        std::string problem;
+        const HighScore held = hs::read(file_, &problem);
+        EXPECT_EQ(held.score, 0);
+        EXPECT_TRUE(problem.starts_with("cannot read " + file_.string() + ": ")) << problem;
+        EXPECT_EQ(holder.finish(), 0u);
+        problem.clear();
+        const HighScore free = hs::read(file_, &problem);
+        EXPECT_EQ(free.score, 10);
+        EXPECT_EQ(problem, "");
+    }
+}
+
 // A copy that starts reads game.dat without the save lock; a save in the
 // middle of those reads still replaces the file, every time.
 TEST_F(WindowsStoreTest, ASaveBesideACopyThatStartsLosesNothing) {

@@ -68,7 +68,7 @@ if(QUELLON_LINUX_SIM)
 else()
   set(record_sim ${CMAKE_CURRENT_BINARY_DIR}/quellon-sim)
 endif()
-set(window_checks look play hold quit record logout closebox readonly dpi copies winmm)
+set(window_checks look play hold quit record unwritten logout closebox readonly dpi copies winmm)
 # For window_wine.winmm: a stand-in winmm.dll that marks its loading, and a
 # program that imports winmm by name, the test's control.
 add_library(winmm_standin SHARED wine/winmm/standin.cpp)

@@ -3,7 +3,7 @@
 # presses (xdotool) and measured from screenshots (probe.py) and from what
 # Windows says about its windows (quellon-window-facts.exe).
 #   window.sh CHECK RUN_SH PREFIX QUELLON_EXE INSPECT_EXE SIM...
-# CHECK is one of: look, play, hold, quit, record, logout, closebox, readonly, dpi, copies,
+# CHECK is one of: look, play, hold, quit, record, unwritten, logout, closebox, readonly, dpi, copies,
 # winmm (with the stand-in DLL in QUELLON_WINMM_STANDIN and its control program
 # in QUELLON_WINMM_IMPORTER), msi (with the installers in QUELLON_MSI and
 # QUELLON_NEWER_MSI). SIM is the command of a
@@ -288,6 +288,26 @@ record)
   got=$(od -An -tx1 "$folder/game.dat")
   [ "$got" = "$want" ] || fail "game.dat holds$got; quellon-sim wrote$want"
   echo "ok: a record after $pieces pieces, game.dat holds the very bytes quellon-sim writes:$got"
+  ;;
+
+unwritten)
+  # game.dat is a folder, so the record's save fails; the window keeps the
+  # record, tries it once more as it ends, and then tells of it in one box,
+  # titled as the window, before it goes.
+  mkdir -p "$folder/game.dat/held"
+  start_game QUELLON_SEED="$seed"
+  read -r pieces named <<<"$(record_game)"
+  [ "$named" = 1 ] || fail "the game over asked for no name after $pieces pieces"
+  wait_for "$patience" eval '[ -n "$(box_id Quellon)" ]' || true
+  id=$(box_id Quellon)
+  [ -n "$id" ] || fail "no box told of the record that was not written"
+  kill -0 "$game_pid" 2>/dev/null || fail "the program ended before its box was answered"
+  xdotool windowfocus --sync "$id" && xdotool key Return
+  expect_exit
+  [ -d "$folder/game.dat" ] || fail "game.dat is no longer the folder that held it"
+  tries=$(grep -c 'cannot write .*game.dat' "$work/log" || true)
+  [ "$tries" = 2 ] || fail "$tries failed saves on standard error, not the game over's and the end's"
+  echo "ok: the record that could not be written was tried again at the end and told of in one box"
   ;;
 
 logout | closebox)
