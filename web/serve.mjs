@@ -20,7 +20,7 @@ const types = {
   ".webmanifest": "application/manifest+json",
 };
 
-export const policy = "script-src 'self' 'wasm-unsafe-eval'; style-src 'self'";
+export const policy = "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; style-src 'self'";
 
 // headers: sent with every file (null drops one); types: by extension, over
 // the usual ones.

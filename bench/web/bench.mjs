@@ -3,7 +3,9 @@
 // figure here passes or fails anything.
 import { copyFileSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { extname, join } from "node:path";
-import { caption, cells, locks, openGame, scratch, sleep, trace, waitFor, withBrowser } from "./harness.mjs";
+import {
+  caption, cells, grid, locks, openGame, phones, ratios, scratch, sleep, touchScreen, trace, waitFor, withBrowser,
+} from "./harness.mjs";
 import { serve } from "./serve.mjs";
 
 const runs = Number(process.env.QUELLON_BENCH_RUNS || 15);
@@ -239,4 +241,25 @@ await withBrowser(async ({ browser, url }) => {
   console.log(`fast drop: ${drops.length} drops of ${drops.map((d) => d.rows).join("/")} ticks; key to lock median ` +
               `${median(drops.map((d) => d.ms)).toFixed(1)} ms, slowest ${Math.max(...drops.map((d) => d.ms)).toFixed(1)} ms`);
   await page.close();
+});
+
+// Sharpness and size: on each screen, the share of the board's and the
+// preview's device pixels that are none of the palette's colours (on a capture
+// cut on whole device pixels), and the window's share of the screen's width.
+await withBrowser(async ({ browser, url }) => {
+  const screens = [
+    ...ratios.map((ratio) => ({ name: "desktop 640 x 560", width: 640, height: 560, deviceScaleFactor: ratio })),
+    ...ratios.map((ratio) => touchScreen({ ...phones[1], name: "phone 390 x 844", deviceScaleFactor: ratio })),
+    ...phones.map((p) => touchScreen(p)),
+  ];
+  console.log("off-palette pixels of the board and preview, and the window's share of the width:");
+  for (const screen of screens) {
+    const page = await openGame(browser, url, "", 1, 0, screen);
+    const g = await grid(page);
+    const width = await page.$eval("#window", (e) => e.getBoundingClientRect().width);
+    console.log(`  ${`${screen.name} at ${screen.deviceScaleFactor}`.padEnd(58)} ` +
+                `${(100 * g.blurred / g.pixels).toFixed(1).padStart(5)} % off-palette (${g.blurred} of ${g.pixels}), ` +
+                `window ${width.toFixed(1)} CSS px, ${(100 * width / screen.width).toFixed(1)} % of the width`);
+    await page.close();
+  }
 });

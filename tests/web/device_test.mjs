@@ -4,22 +4,10 @@ import { execFileSync } from "node:child_process";
 import { cpSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import {
-  caption, cells, check, colourName, dialog, equal, locks, main, openGame, recordPlan, recordSeed, scratch, shot,
-  site, sleep, store, trace, waitFor, withBrowser,
+  caption, cells, check, dialog, equal, grid, locks, main, openGame, phones, ratios, recordPlan, recordSeed, scratch,
+  shot, site, sleep, store, touchScreen, trace, waitFor, withBrowser,
 } from "./harness.mjs";
 
-const phones = [
-  { name: "small phone", width: 360, height: 640, deviceScaleFactor: 3 },
-  { name: "phone", width: 390, height: 844, deviceScaleFactor: 3 },
-  { name: "phone in landscape", width: 844, height: 390, deviceScaleFactor: 3, isLandscape: true },
-  { name: "tablet", width: 820, height: 1180, deviceScaleFactor: 2 },
-  // Shorter than the window at one CSS pixel: scaled down by device pixels.
-  { name: "small phone in landscape", width: 640, height: 360, deviceScaleFactor: 3, isLandscape: true },
-  { name: "narrow phone in landscape", width: 667, height: 375, deviceScaleFactor: 2, isLandscape: true },
-  { name: "phone in landscape behind the browser's bars", width: 640, height: 320, deviceScaleFactor: 2,
-    isLandscape: true },
-];
-const touchScreen = (device) => ({ ...device, isMobile: true, hasTouch: true });
 const keyNames = { "4": "Move left (4)", "5": "Move right (5)", "6": "Turn (6)", "1": "Drop (1)", "+": "Pause (+)",
                    "-": "Start again (-)" };
 
@@ -60,43 +48,27 @@ async function playByTouch(page, plan) {
   }
 }
 
-// The board's grid from a screenshot: device pixels per window pixel, and
-// for each line of the board across and down, how many device pixels it is
-// wide, with the count of pixels that are neither line, face nor cell.
-async function grid(page) {
-  const p = await shot(page, "#client", { onDevicePixels: true });
-  const n = p.width / 268;
-  const px = (x, y) => colourName(p.at(x, y));
-  const widths = [], blurred = [];
-  for (const [across, along] of [[true, Math.floor(100.5 * n)], [false, Math.floor(88.5 * n)]]) {
-    const at = (i) => (across ? px(i, along) : px(along, i));
-    for (let k = 0; k <= (across ? 11 : 19); ++k) {
-      let w = 0;
-      while (w < 16 * n && at(Math.round(16 * k * n) + w) === "black") ++w;
-      widths.push(w);
-    }
-    const end = Math.min(Math.floor((across ? 177 : 320) * n), across ? p.width : p.height);
-    blurred.push([...Array(end).keys()].filter((i) => !["black", "face", "grey"].includes(at(i))).length);
-  }
-  return { n, height: p.height / 320, widths, blurred };
-}
-
-// The window on a screen: scaled by a whole number of CSS pixels per window
-// pixel, or on a screen too short for one CSS pixel by a whole number of
-// device pixels; every grid line the same whole number of device pixels
-// wide, nothing blurred; the window and the keys on the screen, nothing to
-// scroll.
-async function sharp(page, screen, what) {
+// The window on a screen: on a touch screen scaled by a whole number of
+// device pixels per window pixel, without one at one CSS pixel per window
+// pixel; every grid line the same whole number of device pixels wide,
+// nothing blurred; the window and the keys on the screen, nothing to scroll.
+// scale: the device pixels per window pixel expected on a touch screen.
+async function sharp(page, screen, what, scale = null) {
   const g = await grid(page);
   if (process.env.QUELLON_DEBUG) console.log(what, JSON.stringify(g), JSON.stringify(await geometry(page)));
-  const whole = g.n < screen.deviceScaleFactor ? g.n : g.n / screen.deviceScaleFactor;
-  check(Number.isInteger(whole) && g.n >= 1 && g.height === g.n,
-        `${what}: ${g.n} x ${g.height} device pixels a window pixel`);
-  equal(g.widths, g.widths.map(() => Math.round(g.n)), `${what}: the width of every grid line`);
-  equal(g.blurred, [0, 0], `${what}: blurred pixels across and down the board`);
+  if (screen.hasTouch) {
+    check(Number.isInteger(g.n) && g.n >= 1 && g.height === g.n, `${what}: ${g.n} x ${g.height} device pixels a window pixel`);
+    if (scale !== null) equal(g.n, scale, `${what}: device pixels a window pixel, the most that fit`);
+  } else {
+    // Whole device pixels, the nearest to the ratio's.
+    const store = Math.round(268 * screen.deviceScaleFactor);
+    check(Math.abs(g.n * 268 - store) <= 1 && Math.abs(g.height * 320 - 320 * screen.deviceScaleFactor) <= 1,
+          `${what}: the desktop's window is not scaled: ${g.n} x ${g.height} device pixels a window pixel`);
+  }
+  equal(g.widths, g.widths.map(() => Math.max(1, Math.round(g.n))), `${what}: the width of every grid line`);
+  equal(g.blurred, 0, `${what}: blurred pixels on the board and the preview`);
   const keys = await page.$$eval(".touchpad button", (b) => b.filter((e) => e.checkVisibility()).length);
   equal(keys, screen.hasTouch ? 6 : 0, `${what}: keys on the screen`);
-  if (!screen.hasTouch) equal(g.n, screen.deviceScaleFactor, "the desktop's window is not scaled");
   const at = await geometry(page);
   check(at.window.left >= 0 && at.window.top >= 0 && at.window.right <= screen.width &&
         at.window.bottom <= screen.height, `${what}: the window on the screen: ${JSON.stringify(at.window)}`);
@@ -107,6 +79,48 @@ async function sharp(page, screen, what) {
     }
     equal(at.scroll, [screen.width, screen.height, 0, 0], `${what}: the page's size and scroll`);
   }
+  return at;
+}
+
+// High contrast: the close box keeps its ×, in the button's text colour on
+// the button's face, as the system gives them, and on a touch screen the
+// reach around it stays clear.
+async function crossInForcedColours(page, what) {
+  const cdp = await page.createCDPSession();
+  await cdp.send("Emulation.setEmulatedMedia", { features: [{ name: "forced-colors", value: "active" }] });
+  await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+  const p = await shot(page, "#close");
+  const box = await page.$eval("#close", (e) => {
+    const style = getComputedStyle(e);
+    return { face: style.backgroundColor, ink: style.color, left: parseFloat(style.borderLeftWidth),
+             top: parseFloat(style.borderTopWidth), width: e.offsetWidth };
+  });
+  const rgb = (c) => c.match(/\d+/g).slice(0, 3).map(Number).join();
+  const n = p.width / box.width;
+  const drawn = (x, y) => p.at(Math.floor(x * n), Math.floor(y * n)).join();
+  // page.css: the × crosses at 9, 8 of the box's face, its strokes 10 long and 2 wide.
+  const [cx, cy] = [box.left + 9, box.top + 8];
+  const strokes = [-2, -1, 1, 2].flatMap((d) => [drawn(cx + d + 0.5, cy + d + 0.5), drawn(cx + d + 0.5, cy - d - 0.5)]);
+  check(rgb(box.ink) !== rgb(box.face), `${what}: forced colours tell the × from the face: ${box.ink} on ${box.face}`);
+  // Within a little of the colour: a scaled stroke's edge may be smoothed.
+  const near = (seen, colour) => seen.split(",").every((v, i) => Math.abs(v - rgb(colour).split(",")[i]) < 48);
+  check(strokes.every((c) => near(c, box.ink)), `${what}: the close box's × in forced colours: ${strokes.join(" ")}`);
+  check(near(drawn(box.left + 2.5, box.top + 8.5), box.face), `${what}: the close box's face in forced colours`);
+  if (box.left > 1) {
+    check(!near(drawn(1.5, p.height / n - 1.5), box.ink), `${what}: the close box's reach is clear in forced colours`);
+  }
+  await cdp.send("Emulation.setEmulatedMedia", { features: [] });
+}
+
+// The board's store as large as its box on the screen, and painted.
+async function settled(page) {
+  await waitFor("the board refitted", () => page.evaluate(() => {
+    const board = document.getElementById("board");
+    const box = board.getBoundingClientRect();
+    return board.width === Math.round(box.width * devicePixelRatio) &&
+           board.height === Math.round(box.height * devicePixelRatio);
+  }));
+  await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
 }
 
 const tests = {
@@ -132,9 +146,10 @@ const tests = {
         }
         check(g.window.right <= device.width && g.window.bottom <= device.height,
               `${what}: the window fits the screen: ${JSON.stringify(g.window)}`);
-        // Not left at its desktop size where the screen has room for more.
-        check(device.width < 2 * 270 || device.height < 2 * 368 || g.window.width >= 2 * 270 - 1,
-              `${what}: the window is scaled up: ${g.window.width} CSS px wide`);
+        // As big as fits: the most whole device pixels per window pixel.
+        equal(Math.round(g.window.width * device.deviceScaleFactor), 270 * device.scale,
+              `${what}: the window's width in device pixels`);
+        if (process.env.QUELLON_DEBUG) console.log(`${what}: the window ${(100 * g.window.width / device.width).toFixed(1)} % of the width`);
         equal(g.scroll, [device.width, device.height, 0, 0], `${what}: the page's size and scroll`);
 
         // At once: the key is typed while the finger is still down.
@@ -202,24 +217,116 @@ const tests = {
     }
   },
 
-  // The grid at 2 and 3 device pixels per CSS pixel on each screen, sharp
-  // and on the screen; and without a touch screen, the desktop's window and
-  // no keys.
+  // The grid at 2 and 3 device pixels per CSS pixel on each screen, and at
+  // its own ratio, sharp and on the screen; and without a touch screen, at
+  // every ratio, the desktop's window, sharp, and no keys.
   async lines() {
     const screens = [
-      ...phones.flatMap((p) => [2, 3].map((ratio) => touchScreen({ ...p, deviceScaleFactor: ratio }))),
-      // A ratio of a fraction, as many phones have.
-      touchScreen({ ...phones[4], deviceScaleFactor: 2.75 }),
-      { name: "desktop", width: 640, height: 560, deviceScaleFactor: 2 },
+      ...phones.filter((p) => p !== phones[1]).flatMap((p) => [...new Set([2, 3, p.deviceScaleFactor])].map((ratio) =>
+        touchScreen({ ...p, deviceScaleFactor: ratio, scale: ratio === p.deviceScaleFactor ? p.scale : null }))),
+      touchScreen({ ...phones[4], deviceScaleFactor: 2.75, scale: null }),
+      // The phone at every ratio, 2 and 3 among them.
+      ...ratios.map((ratio, i) => touchScreen({ ...phones[1], deviceScaleFactor: ratio, scale: [1, 1, 2, 2, 2, 3, 3, 3, 3, 4, 4][i] })),
+      ...ratios.map((ratio) => ({ name: "desktop", width: 640, height: 560, deviceScaleFactor: ratio })),
     ];
     for (const screen of screens) {
       await withBrowser(async ({ browser, url }) => {
         const page = await openGame(browser, url, "", 1, 0, screen);
-        const what = `${screen.name ?? "desktop"} at ${screen.deviceScaleFactor}`;
-        await sharp(page, screen, what);
+        const what = `${screen.name} at ${screen.deviceScaleFactor}`;
+        const shown = await sharp(page, screen, what, screen.scale);
+        if (process.env.QUELLON_DEBUG) console.log(`${what}: the window ${(100 * shown.window.width / screen.width).toFixed(1)} % of the width`);
         equal(page.errors, [], `${what}: page errors`);
       });
     }
+  },
+
+  // One page zoomed from 100 % to 350 % and back, as a browser zooms or the
+  // window moves to a screen of another ratio: the board fitted afresh each
+  // time, as sharp as on a page opened there. The screen keeps its device
+  // pixels (Chromium's emulation tells a page of a new ratio alone nothing).
+  async zoom() {
+    const screen = (ratio) => ({ width: Math.round(2240 / ratio), height: Math.round(1960 / ratio), deviceScaleFactor: ratio });
+    await withBrowser(async ({ browser, url }) => {
+      const page = await openGame(browser, url, "", 1, 0, screen(1));
+      for (const ratio of [...ratios.slice(1), 1]) {
+        await page.setViewport(screen(ratio));
+        await settled(page);
+        await sharp(page, screen(ratio), `zoomed to ${ratio}`);
+      }
+      equal(page.errors, [], "page errors");
+    });
+  },
+
+  // On a touch screen every control takes a finger: a square of 44 CSS px
+  // around its middle where every point reaches it (a menu's title reaches
+  // into the title bar above it), the menus' items, the close box, the
+  // boxes' and the file buttons, and "Start Quellon again". Without a touch
+  // screen the window keeps the desktop's sizes.
+  async targets() {
+    const reach = (page, selector) => page.evaluate((selector) => {
+      const e = document.querySelector(selector);
+      e.scrollIntoView({ block: "center", inline: "center" });
+      const r = e.getBoundingClientRect();
+      const hits = (x, y) => {
+        const at = document.elementFromPoint(x, y);
+        return at !== null && (at === e || e.contains(at));
+      };
+      let [left, top, right, bottom] = [Infinity, Infinity, -Infinity, -Infinity];
+      for (let y = Math.floor(r.top) - 48; y <= r.bottom + 48; ++y) {
+        for (let x = Math.floor(r.left) - 48; x <= r.right + 48; ++x) {
+          if (!hits(x + 0.5, y + 0.5)) continue;
+          [left, top, right, bottom] = [Math.min(left, x), Math.min(top, y), Math.max(right, x + 1), Math.max(bottom, y + 1)];
+        }
+      }
+      const [cx, cy] = [Math.floor((left + right) / 2), Math.floor((top + bottom) / 2)];
+      let missed = 0;
+      for (let y = cy - 22; y < cy + 22; ++y) for (let x = cx - 22; x < cx + 22; ++x) if (!hits(x + 0.5, y + 0.5)) ++missed;
+      return { width: right - left, height: bottom - top, missed };
+    }, selector);
+    const fingerSized = async (page, what, selector) => {
+      const r = await reach(page, selector);
+      check(r.width >= 44 && r.height >= 44 && r.missed === 0, `${what}: ${selector} reached over ${JSON.stringify(r)}`);
+    };
+    for (const device of [phones[1], phones[4], phones[3], phones[7]].map(touchScreen)) {
+      await withBrowser(async ({ browser, url }) => {
+        const page = await openGame(browser, url, "", 1, 0, device);
+        const what = device.name;
+        for (const id of ["conGame", "conHelp"]) await fingerSized(page, what, `.menu[data-menu=${id}] > .title`);
+        for (const id of ["close", "download", "choose"]) await fingerSized(page, what, `#${id}`);
+        await page.evaluate(() => (document.getElementById("confirm").hidden = false));
+        for (const id of ["replace", "keep"]) await fingerSized(page, what, `#${id}`);
+        await page.evaluate(() => (document.getElementById("confirm").hidden = true));
+        await tap(page, ".menu[data-menu=conGame] > .title");
+        for (const id of ["conNew", "mnuspeed", "conQuit"]) await fingerSized(page, what, `#${id}`);
+        await tap(page, "#mnuspeed");
+        for (const level of [1, 2, 3, 4]) await fingerSized(page, what, `#mnule${level}`);
+        // Straight from the open Game menu to Help, as a finger goes.
+        await tap(page, ".menu[data-menu=conHelp] > .title");
+        check(!(await page.$eval(".menu[data-menu=conGame]", (e) => e.classList.contains("open"))),
+              `${what}: the Game menu closed by a tap on Help`);
+        for (const id of ["cnoAbout", "mnuKey"]) await fingerSized(page, what, `#${id}`);
+        await tap(page, "#cnoAbout");
+        await waitFor(`${what}: the About box`, () => dialog(page));
+        await fingerSized(page, what, "#modal .dialog button");
+        await tap(page, "#modal .dialog button");
+        await waitFor(`${what}: the box closed`, async () => !(await dialog(page)));
+        await tap(page, ".menu[data-menu=conGame] > .title");
+        await tap(page, "#conQuit");
+        await waitFor(`${what}: the end`, () => page.$eval("#again", (e) => e.checkVisibility()));
+        await fingerSized(page, what, "#again");
+        await page.reload();
+        await page.waitForSelector("html[data-state=ready]");
+        await crossInForcedColours(page, what);
+        equal(page.errors, [], `${what}: page errors`);
+      });
+    }
+    await withBrowser(async ({ browser, url }) => {
+      const page = await openGame(browser, url);
+      const size = (selector) => page.$eval(selector, (e) => [e.getBoundingClientRect().width, e.getBoundingClientRect().height]);
+      equal([await size("#window"), await size("#close"), (await size(".menu > .title"))[1], (await size("#menubar"))[1]],
+            [[270, 368], [20, 18], 21, 22], "the desktop's window, close box, menu titles and menu bar");
+      await crossInForcedColours(page, "the desktop");
+    });
   },
 
   // A phone turned from portrait to landscape and back, and to a shorter
@@ -231,13 +338,8 @@ const tests = {
       const page = await openGame(browser, url, "", 1, 0, turns[0]);
       for (const [i, screen] of turns.entries()) {
         await page.setViewport(screen);
-        // Settled: the board's store as large as its box, and painted.
-        await waitFor(`${screen.name}: the board refitted`, () => page.evaluate(() => {
-          const board = document.getElementById("board");
-          return board.width === Math.round(board.getBoundingClientRect().width * devicePixelRatio);
-        }));
-        await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
-        await sharp(page, screen, `turn ${i}, ${screen.name} at ${screen.deviceScaleFactor}`);
+        await settled(page);
+        await sharp(page, screen, `turn ${i}, ${screen.name} at ${screen.deviceScaleFactor}`, screen.scale);
       }
       equal(page.errors, [], "page errors");
     });
@@ -266,8 +368,10 @@ const tests = {
   },
 
   // Installable: the browser reads the manifest without a complaint; its
-  // icons are the window's icon, pixel for pixel, at the sizes they claim;
-  // its theme is the window's title bar.
+  // icons, the tab's and the home screen's are the window's icon, pixel for
+  // pixel, at the sizes they claim (the maskable one inside the circle a
+  // home screen may cut, on the title bar's blue); its theme is the window's
+  // title bar.
   async manifest() {
     await withBrowser(async ({ browser, url }) => {
       const page = await openGame(browser, url);
@@ -279,30 +383,44 @@ const tests = {
       const title = await page.$eval(".titlebar", (e) => getComputedStyle(e).backgroundColor);
       const hex = (c) => "#" + c.match(/\d+/g).slice(0, 3).map((v) => Number(v).toString(16).padStart(2, "0")).join("");
       equal(manifest.theme_color, hex(title), "the theme colour against the title bar's");
-      equal(manifest.icons.map((i) => i.sizes).sort(), ["192x192", "512x512"], "the icons' sizes");
+      equal(manifest.icons.map((i) => `${i.sizes} ${i.purpose}`).sort(), ["192x192 any", "512x512 any", "512x512 maskable"],
+            "the icons' sizes and purposes");
+      const links = await page.$$eval("link[rel=icon], link[rel=apple-touch-icon]", (l) => l.map((e) => ({
+        src: e.getAttribute("href"), sizes: e.getAttribute("sizes") ?? "192x192", purpose: e.rel })));
+      equal(links.map((l) => l.purpose), ["icon", "apple-touch-icon"], "the tab's icon and the home screen's");
       // The window's own icon, drawn from the desktop's file after the window shows.
       await page.waitForFunction(() =>
         document.getElementById("icon").getContext("2d").getImageData(0, 0, 32, 32).data.some((v) => v !== 0));
-      for (const icon of manifest.icons) {
-        const result = await page.evaluate(async (src) => {
-          const image = new Image();
-          image.src = src;
-          await image.decode();
+      for (const icon of [...manifest.icons, ...links]) {
+        const result = await page.evaluate(async (src, maskable, blue) => {
+          const response = await fetch(src);
+          const type = response.headers.get("Content-Type");
+          const image = await createImageBitmap(await response.blob());
           const c = new OffscreenCanvas(image.width, image.height);
           const g = c.getContext("2d");
           g.drawImage(image, 0, 0);
           const drawn = document.getElementById("icon").getContext("2d").getImageData(0, 0, 32, 32).data;
-          const block = image.width / 32;
+          // The maskable icon: the picture in whole blocks, inside the circle
+          // of 80 % of the side, and the title bar's blue around it.
+          const block = maskable ? Math.floor((0.8 * image.width) / Math.SQRT2 / 32) : image.width / 32;
+          const at = (image.width - 32 * block) / 2;
+          const inside = Math.hypot(at - image.width / 2, at - image.width / 2) <= 0.4 * image.width;
           let wrong = 0;
           for (let y = 0; y < 32; ++y) {
             for (let x = 0; x < 32; ++x) {
-              const big = g.getImageData(x * block + block / 2, y * block + block / 2, 1, 1).data;
-              if ([0, 1, 2, 3].some((k) => big[k] !== drawn[4 * (32 * y + x) + k])) ++wrong;
+              const big = g.getImageData(at + x * block + block / 2, at + y * block + block / 2, 1, 1).data;
+              const want = [...drawn.subarray(4 * (32 * y + x), 4 * (32 * y + x) + 4)];
+              // A clear pixel of the picture shows the blue beneath it.
+              const shown = maskable && want[3] === 0 ? [...blue, 255] : want;
+              if ([0, 1, 2, 3].some((k) => big[k] !== shown[k])) ++wrong;
             }
           }
-          return { size: `${image.width}x${image.height}`, wrong };
-        }, icon.src);
-        equal(result, { size: icon.sizes, wrong: 0 }, `the icon ${icon.src} against the window's icon`);
+          const corner = [...g.getImageData(0, 0, 1, 1).data];
+          return { size: `${image.width}x${image.height}`, type, wrong, inside: maskable ? inside : null, corner: maskable ? corner : null };
+        }, icon.src, icon.purpose === "maskable", [0x2f, 0x5f, 0x9f]);
+        equal(result, { size: icon.sizes, type: "image/png", wrong: 0, inside: icon.purpose === "maskable" ? true : null,
+                        corner: icon.purpose === "maskable" ? [0x2f, 0x5f, 0x9f, 255] : null },
+              `the icon ${icon.src} (${icon.purpose}) against the window's icon`);
       }
       equal(page.errors, [], "page errors");
     });

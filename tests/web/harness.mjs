@@ -23,6 +23,26 @@ export function scratch() {
   return mkdtempSync(join(tmpdir(), "quellon-web-"));
 }
 
+// The device table: screens of phones and tablets, emulated with touch.
+// scale: the device pixels per window pixel that fit beside the keys, the most.
+export const phones = [
+  { name: "small phone", width: 360, height: 640, deviceScaleFactor: 3, scale: 3 },
+  { name: "phone", width: 390, height: 844, deviceScaleFactor: 3, scale: 4 },
+  { name: "phone in landscape", width: 844, height: 390, deviceScaleFactor: 3, isLandscape: true, scale: 3 },
+  { name: "tablet", width: 820, height: 1180, deviceScaleFactor: 2, scale: 5 },
+  // Shorter than the window at one CSS pixel.
+  { name: "small phone in landscape", width: 640, height: 360, deviceScaleFactor: 3, isLandscape: true, scale: 2 },
+  { name: "narrow phone in landscape", width: 667, height: 375, deviceScaleFactor: 2, isLandscape: true, scale: 1 },
+  { name: "phone in landscape behind the browser's bars", width: 640, height: 320, deviceScaleFactor: 2,
+    isLandscape: true, scale: 1 },
+  // Ratios of a fraction, as most phones have.
+  { name: "phone of ratio 2.625", width: 412, height: 915, deviceScaleFactor: 2.625, scale: 3 },
+  { name: "phone of ratio 2.75", width: 393, height: 851, deviceScaleFactor: 2.75, scale: 3 },
+];
+// Device pixel ratios of phones and of desktops scaled by 125 % to 350 %.
+export const ratios = [1, 1.25, 1.5, 1.75, 2, 2.25, 2.5, 2.625, 2.75, 3, 3.5];
+export const touchScreen = (device) => ({ ...device, isMobile: true, hasTouch: true });
+
 // Runs body(context) and always stops the browser and the server; served:
 // the server's options (serve.mjs), and root, a folder to serve in place of
 // the site. Downloads go to the context's folder downloads, unasked.
@@ -193,9 +213,8 @@ export async function shot(page, selector, { onDevicePixels = false } = {}) {
   const png = onDevicePixels ? await page.screenshot({ encoding: "base64" })
                              : await (await page.$(selector)).screenshot({ encoding: "base64" });
   const decoded = await page.evaluate(async (data, cut) => {
-    const image = new Image();
-    image.src = `data:image/png;base64,${data}`;
-    await image.decode();
+    // From the bytes, not a data: address, which the page's policy refuses.
+    const image = await createImageBitmap(new Blob([Uint8Array.from(atob(data), (c) => c.charCodeAt(0))]));
     const c = new OffscreenCanvas(image.width, image.height);
     const g = c.getContext("2d");
     g.drawImage(image, 0, 0);
@@ -219,6 +238,37 @@ export async function shot(page, selector, { onDevicePixels = false } = {}) {
 const hex = ([r, g, b]) => "#" + [r, g, b].map((v) => v.toString(16).padStart(2, "0")).join("");
 export const colourName = (rgb) =>
   ({ "#efefef": "face", "#ff0000": "red", "#c0c0c0": "grey", "#000000": "black" })[hex(rgb)] ?? hex(rgb);
+
+// The board's grid from a screenshot cut on the device pixels it covers:
+// device pixels per window pixel, and for each line of the board across and
+// down, how many device pixels it is wide, with the count of the board's and
+// the preview's pixels (of pixels) that are neither line, face nor cell.
+export async function grid(page) {
+  const p = await shot(page, "#client", { onDevicePixels: true });
+  const n = p.width / 268, m = p.height / 320;
+  const px = (x, y) => colourName(p.at(x, y));
+  const widths = [];
+  for (const [across, along] of [[true, Math.floor(100.5 * m)], [false, Math.floor(88.5 * n)]]) {
+    const at = (i) => (across ? px(i, along) : px(along, i));
+    const pitch = across ? n : m;
+    for (let k = 0; k <= (across ? 11 : 19); ++k) {
+      let w = 0;
+      while (w < 16 * pitch && at(Math.round(16 * k * pitch) + w) === "black") ++w;
+      widths.push(w);
+    }
+  }
+  let blurred = 0, pixels = 0;
+  // The board, and the preview: the rest of the client area is the labels' text.
+  for (const [x0, y0, x1, y1] of [[0, 0, 177, 320], [192, 0, 257, 49]]) {
+    for (let y = Math.floor(y0 * m); y < Math.min(p.height, Math.floor(y1 * m)); ++y) {
+      for (let x = Math.floor(x0 * n); x < Math.min(p.width, Math.floor(x1 * n)); ++x) {
+        ++pixels;
+        if (!["black", "face", "grey", "red"].includes(px(x, y))) ++blurred;
+      }
+    }
+  }
+  return { n, height: m, widths, blurred, pixels };
+}
 
 // The colour at the middle of every board and preview cell.
 export async function cells(page) {

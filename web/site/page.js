@@ -214,35 +214,67 @@ const sound = {
 
 const canvas = $("board");
 const paint = canvas.getContext("2d", { alpha: false });
-let ratio = 0;
 let shown = new Uint8Array(kBoardCells + kPreviewCells).fill(255);
 const faceColour = "#efefef";  // the style's --face; reading it back would cost a style pass at start
 const cellColours = [faceColour, "#ff0000", "#c0c0c0"];
+// Device pixels per window pixel across and down, and a grid line's width.
+let across = 1, down = 1, line = 1;
 
+// The canvas covers whole device pixels from a whole device pixel, with a
+// backing store of exactly those pixels: where the ratio is a fraction (2.625,
+// a desktop at 125 %) its box would start and end inside a device pixel and
+// the browser would resample it. A transform of its own moves and stretches
+// it by less than a device pixel; touch.js scales the window by whole device
+// pixels, where nothing is left to move.
 function fitCanvas() {
-  // touch.js may scale the window by a whole number of CSS pixels per pixel,
-  // or on a short screen of device pixels.
-  ratio = (window.devicePixelRatio || 1) * (window.quellonZoom ?? 1);
-  canvas.width = Math.round(kClientWidth * ratio);
-  canvas.height = Math.round(kClientHeight * ratio);
+  const ratio = window.devicePixelRatio || 1;
+  canvas.style.transform = "";
+  // Hidden until the window shows: as it will be laid out, without a layout
+  // on the way to the first window.
+  const box = $("window").hidden ? { width: 0 } : canvas.getBoundingClientRect();
+  const [left, top, width, height] = box.width
+    ? [box.left * ratio, box.top * ratio, box.width * ratio, box.height * ratio]
+    : [0, 0, kClientWidth * ratio * (window.quellonScale ?? 1), kClientHeight * ratio * (window.quellonScale ?? 1)];
+  const x = Math.round(left), y = Math.round(top);
+  const w = Math.max(1, Math.round(left + width) - x), h = Math.max(1, Math.round(top + height) - y);
+  const off = (a, b) => Math.abs(a - b) > 1e-3;
+  if (box.width && (off(x, left) || off(y, top) || off(w, width) || off(h, height))) {
+    // In the canvas's own CSS pixels, which the window's scale may enlarge.
+    const unit = (ratio * box.width) / canvas.offsetWidth;
+    canvas.style.transform = `translate(${(x - left) / unit}px, ${(y - top) / unit}px) scale(${w / width}, ${h / height})`;
+  }
+  if (canvas.width === w && canvas.height === h) return;
+  canvas.width = w;
+  canvas.height = h;
+  across = w / kClientWidth;
+  down = h / kClientHeight;
+  line = Math.max(1, Math.round(Math.min(across, down)));
   paint.fillStyle = faceColour;
-  paint.fillRect(0, 0, canvas.width, canvas.height);
+  paint.fillRect(0, 0, w, h);
   shown.fill(255);
-  matchMedia(`(resolution: ${window.devicePixelRatio || 1}dppx)`).addEventListener("change", () => {
-    fitCanvas();
-    draw();
-  }, { once: true });
 }
 
-window.addEventListener("quellon-zoom", () => {
+function refit() {
   fitCanvas();
   draw();
-});
+}
+// touch.js tells of a new ratio (a zoom, a move to another screen) and of a
+// new scale on a touch screen; where the browser tells the canvas's device
+// pixels, of any change of them.
+window.addEventListener("quellon-scale", refit);
+window.addEventListener("resize", refit);
+try {
+  new ResizeObserver(refit).observe(canvas, { box: "device-pixel-content-box" });
+} catch {
+  new ResizeObserver(refit).observe(canvas);
+}
 
+// A cell's far lines, its last window pixel, are its neighbours' near ones:
+// each line starts on the device pixel of its window pixel and is as wide as
+// every other.
 function paintCell(x, y, colour) {
-  const at = (v) => Math.round(v * ratio);
-  const x0 = at(x), y0 = at(y), x1 = at(x + kCell), y1 = at(y + kCell);
-  const line = Math.max(1, Math.round(ratio));
+  const x0 = Math.round(x * across), y0 = Math.round(y * down);
+  const x1 = Math.round((x + kCell - 1) * across) + line, y1 = Math.round((y + kCell - 1) * down) + line;
   paint.fillStyle = "#000";
   paint.fillRect(x0, y0, x1 - x0, y1 - y0);
   paint.fillStyle = cellColours[colour];
@@ -731,7 +763,11 @@ for (const title of titles) {
     closeMenus();
     if (!open) setOpen(menu, true);
   });
-  menu.addEventListener("pointerenter", () => {
+  // Only a mouse slides from one open menu to the next: a finger's tap on
+  // another title enters it too, just before the tap, which would open it
+  // only for the tap to close it again.
+  menu.addEventListener("pointerenter", (e) => {
+    if (e.pointerType !== "mouse") return;
     if (document.querySelector(".menu.open") && !menu.classList.contains("open")) {
       const keyboard = menuBar.contains(document.activeElement);
       closeMenus();

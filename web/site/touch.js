@@ -1,7 +1,7 @@
 // On a touch screen: the game's keys as buttons beside or below the window,
-// and the window scaled to the screen by a whole number of CSS pixels per
-// window pixel (of device pixels where the screen is too short for that), so
-// that every grid line stays sharp and as wide as its neighbours.
+// and the window scaled to the screen by a whole number of device pixels per
+// window pixel, so that every grid line stays sharp and as wide as its
+// neighbours, with its controls a finger's size.
 // Without a touch screen this file changes nothing.
 const touch = matchMedia("(any-pointer: coarse)");
 const kMargin = 8;  // touch.css: the body's margin and the grid's gap
@@ -80,73 +80,86 @@ pad.addEventListener("contextmenu", (e) => e.preventDefault());  // a long press
 const win = document.getElementById("window");
 win.after(pad);
 
-// The largest scale at which the window, the keys and the file buttons fit
-// the screen: zoom, whole CSS pixels, times shrink, whole device pixels.
-let zoom = 1, shrink = 1;
+// The window's scale: a whole number of device pixels per window pixel, the
+// largest at which the window, the keys and the file buttons fit the screen;
+// a fraction of a device pixel would blur the board and make its lines 2 and
+// 3 pixels wide by turns. The window is laid out at one CSS pixel per window
+// pixel and scaled by a transform, which maps it exactly; a zoom would lay it
+// out on fractions of a layout unit. The title and menu bars grow where a
+// finger would not find 44 CSS px in them.
+const kFinger = 44;  // CSS px: the least a finger hits surely
+const kBars = 45;    // page.css: the title bar and the menu bar, in window pixels
+let scale = 1, finger = 0;
 
 const root = document.documentElement.style;
 
-function fit() {
+// Window pixels that are at least 44 CSS px at k device pixels a window pixel.
+const fingerAt = (k, ratio) => Math.ceil((kFinger * ratio) / k - 1e-6);
+
+function fit(refit = false) {
   const on = touch.matches;
   pad.hidden = !on;
   document.documentElement.classList.toggle("touch", on);
-  let next = 1, smaller = 1, inset = 0, pull = [0, 0];
+  let next = 1, tall = 0, inset = 0, pull = [0, 0];
   if (on) {
     const ratio = window.devicePixelRatio || 1;
-    const box = win.getBoundingClientRect();
-    const [width, height] = box.width ? [box.width / (zoom * shrink), box.height / (zoom * shrink)] : [270, 368];
+    // The window's own size, without the bars' growth: layout ignores the transform.
+    const grown = Math.max(0, finger - kBars);
+    const [width, height] = win.offsetWidth ? [win.offsetWidth, win.offsetHeight - grown] : [270, 368];
     const keysBox = pad.getBoundingClientRect();
     const file = document.getElementById("file").getBoundingClientRect();
     const landscape = innerWidth > innerHeight;
     let w = innerWidth - 2 * kMargin, h = innerHeight - 2 * kMargin;
     if (landscape) w -= keysBox.width + kMargin;
     else h -= keysBox.height + file.height + 2 * kMargin;
-    // A whole number of CSS pixels: a fraction would leave the window's
-    // borders and the board on fractions of a device pixel, blurred.
-    const room = Math.min(w / width, h / height);
-    next = Math.max(1, Math.floor(room + 1e-6));
-    // Shorter than the window (a phone on its side): a whole number of
-    // device pixels per window pixel. A zoom below 1 would put the board on
-    // fractions of a layout unit, resampled; a transform maps it exactly.
-    // Below one device pixel nothing is sharp: one CSS pixel, and the page
-    // scrolls (under 200 CSS px tall at two device pixels per CSS pixel).
-    const dots = Math.floor(room * ratio + 1e-6);
-    if (room < 1 && dots >= 1) smaller = dots / ratio;
-    // Centred, on a whole device pixel.
-    const free = w - width * next * smaller;
-    // The room the transform gives back, which layout would keep.
-    pull = [(smaller - 1) * width, (smaller - 1) * height];
-    inset = Math.max(0, Math.floor((free / 2) * ratio) / ratio);
-    if (smaller < 1) {
-      // A transformed window is placed on a whole CSS pixel, which must be a
-      // whole device pixel too where the ratio is a fraction (2.75: every
-      // fourth).
-      inset = Math.floor(inset);
-      for (let i = inset; i >= Math.max(0, inset - 64); --i) {
-        const at = (kMargin + i) * ratio;
-        if (Math.abs(at - Math.round(at)) < 1e-6) {
-          inset = i;
-          break;
-        }
+    const fits = (k) => (width * k) / ratio <= w + 1e-6 &&
+                        ((height + Math.max(0, fingerAt(k, ratio) - kBars)) * k) / ratio <= h + 1e-6;
+    // One device pixel a window pixel at least: a screen too small even for
+    // that scrolls.
+    let k = Math.max(1, Math.floor(Math.min(w / width, h / height) * ratio + 1e-6));
+    while (k > 1 && !fits(k)) --k;
+    next = k / ratio;
+    tall = fingerAt(k, ratio);
+    // The room the transform takes or gives back, which layout would not see.
+    const bars = Math.max(0, tall - kBars);
+    pull = [(next - 1) * width, (next - 1) * (height + bars)];
+    // Centred, on a whole CSS pixel that is a whole device pixel too where
+    // the ratio is a fraction (2.75: every fourth), as the transform starts
+    // there.
+    inset = Math.max(0, Math.floor((w - width * next) / 2));
+    for (let i = inset; i >= Math.max(0, inset - 64); --i) {
+      const at = (kMargin + i) * ratio;
+      if (Math.abs(at - Math.round(at)) < 1e-6) {
+        inset = i;
+        break;
       }
     }
   }
   root.setProperty("--quellon-inset", `${inset}px`);
   root.setProperty("--quellon-pull-x", `${pull[0]}px`);
   root.setProperty("--quellon-pull-y", `${pull[1]}px`);
-  if (next === zoom && smaller === shrink) return;
-  zoom = next;
-  shrink = smaller;
-  window.quellonZoom = zoom * shrink;
-  root.setProperty("--quellon-zoom", String(zoom));
-  root.setProperty("--quellon-shrink", String(shrink));
-  document.documentElement.classList.toggle("shrunk", shrink < 1);
-  // The page draws the board afresh at the new number of device pixels.
-  window.dispatchEvent(new Event("quellon-zoom"));
+  if (next === scale && tall === finger && !refit) return;
+  scale = next;
+  finger = tall;
+  window.quellonScale = scale;
+  root.setProperty("--quellon-scale", String(scale));
+  root.setProperty("--quellon-finger", `${finger}px`);
+  root.setProperty("--quellon-grown", `${Math.max(0, finger - kBars)}px`);
+  // The page fits the board's canvas to its new device pixels.
+  window.dispatchEvent(new Event("quellon-scale"));
 }
 
-touch.addEventListener("change", fit);
-window.addEventListener("resize", fit);
+// A zoom or a move to another screen changes the ratio, not always the size:
+// the page fits the board's canvas afresh in any case.
+function watchRatio() {
+  matchMedia(`(resolution: ${window.devicePixelRatio || 1}dppx)`).addEventListener("change", () => {
+    watchRatio();
+    fit(true);
+  }, { once: true });
+}
+watchRatio();
+touch.addEventListener("change", () => fit());
+window.addEventListener("resize", () => fit());
 // The window and the file buttons appear once the game has loaded.
-new ResizeObserver(fit).observe(document.getElementById("file"));
+new ResizeObserver(() => fit()).observe(document.getElementById("file"));
 fit();
