@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "game/program_options.h"
 #include "terminal/terminal.h"
 
 namespace {
@@ -35,7 +36,9 @@ void restore() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const auto answer = quellon::programOptionAnswer(argc, argv, QUELLON_VERSION, "quellon-terminal", "in a terminal");
+    if (answer) return std::fputs(answer->c_str(), stdout) < 0 || std::fflush(stdout) != 0 ? 1 : 0;
     if (isatty(0) == 0 || isatty(1) == 0) {
         std::fputs("quellon-terminal: standard input and output must be a terminal\n", stderr);
         return 1;
@@ -60,11 +63,7 @@ int main() {
         return 1;
     }
     std::atexit(restore);
-    cbreak();
-    noecho();
-    nonl();
-    keypad(stdscr, TRUE);
-    set_escdelay(25);
+    cbreak(), noecho(), nonl(), keypad(stdscr, TRUE), set_escdelay(25);
     try {
         // game.dat lies where the desktop window keeps it, by the program.
         const std::string notice =
