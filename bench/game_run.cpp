@@ -9,20 +9,65 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <new>
 #include <string>
 
 #include "bench/play.h"
 
+// The heap allocations made inside the events, counted here: callgrind's
+// call counts take in the player's trials on its copies of the engine too.
+namespace {
+long allocations = 0;
+bool inEvent = false;
+struct Counted {
+    Counted() { inEvent = true; }
+    ~Counted() { inEvent = false; }
+};
+}  // namespace
+
+// GCC takes the malloc and free of a replaced operator new and delete for a mismatched pair.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+void* operator new(std::size_t size) {
+    if (inEvent) ++allocations;
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
 namespace quellon::bench::event {
 
 // noipa: neither inlined nor folded together, though several bodies are alike.
-[[gnu::noipa]] void newGame(AnsweredEngine& engine) { engine.menu(MenuCommand::New); }
-[[gnu::noipa]] void key(AnsweredEngine& engine, char32_t c) { engine.typed(c); }
-[[gnu::noipa]] TickOutcome move(AnsweredEngine& engine, int timer) { return engine.tick(timer); }
-[[gnu::noipa]] TickOutcome lock(AnsweredEngine& engine, int timer) { return engine.tick(timer); }
-[[gnu::noipa]] TickOutcome clear(AnsweredEngine& engine, int timer) { return engine.tick(timer); }
-[[gnu::noipa]] TickOutcome lose(AnsweredEngine& engine, int timer) { return engine.tick(timer); }
-[[gnu::noipa]] TickOutcome clearFour(AnsweredEngine& game) { return game.tick(kUprightBar); }
+[[gnu::noipa]] void newGame(AnsweredEngine& engine) {
+    const Counted counted;
+    engine.menu(MenuCommand::New);
+}
+[[gnu::noipa]] void key(AnsweredEngine& engine, char32_t c) {
+    const Counted counted;
+    engine.typed(c);
+}
+[[gnu::noipa]] TickOutcome move(AnsweredEngine& engine, int timer) {
+    const Counted counted;
+    return engine.tick(timer);
+}
+[[gnu::noipa]] TickOutcome lock(AnsweredEngine& engine, int timer) {
+    const Counted counted;
+    return engine.tick(timer);
+}
+[[gnu::noipa]] TickOutcome clear(AnsweredEngine& engine, int timer) {
+    const Counted counted;
+    return engine.tick(timer);
+}
+[[gnu::noipa]] TickOutcome lose(AnsweredEngine& engine, int timer) {
+    const Counted counted;
+    return engine.tick(timer);
+}
+[[gnu::noipa]] TickOutcome clearFour(AnsweredEngine& game) {
+    const Counted counted;
+    return game.tick(kUprightBar);
+}
 
 }  // namespace quellon::bench::event
 
@@ -88,7 +133,8 @@ int playGames(int games, std::uint64_t seed, int pieces) {
         std::printf("%s %lld\n", name.c_str(), static_cast<long long>(n));
         all += n;
     }
-    std::printf("events %lld\nrows %lld\n", static_cast<long long>(all), static_cast<long long>(rows));
+    std::printf("events %lld\nrows %lld\nallocations %ld\n", static_cast<long long>(all), static_cast<long long>(rows),
+                allocations);
     return 0;
 }
 
@@ -104,7 +150,7 @@ int clearFourRows(int times) {
             return fail("the drop step did not lock and clear four rows");
         }
     }
-    std::printf("clearFour %d\n", times);
+    std::printf("clearFour %d\nallocations %ld\n", times, allocations);
     return 0;
 }
 

@@ -61,8 +61,8 @@ private:
 
 // Answers the reads and writes of game.dat as soon as they are asked, with
 // `gameDat`'s load(&why) and save(record, &why), until the engine waits for
-// something else: for the windows, whose boxes are answered once they close.
-// A failed save is kept and tried again as KeptRecord says.
+// something else: for the driver (driver/), whose shells answer the boxes
+// later. A failed save is kept and tried again as KeptRecord says.
 template <typename GameDat>
 class FileAnswers {
 public:
@@ -118,23 +118,23 @@ class AnsweringPlatform : public Platform, public Answers {};
 // An engine whose questions are answered as soon as they are asked.
 class AnsweredEngine {
 public:
-    explicit AnsweredEngine(AnsweringPlatform& platform) : engine_(platform), answers_(platform) { settle(); }
+    explicit AnsweredEngine(AnsweringPlatform& platform) : engine_(platform), answers_(platform) { answerQuestions(); }
     // A copy between events, answered by the same platform.
     AnsweredEngine(const AnsweredEngine& other) : engine_(other.engine_), answers_(other.answers_) {}
     AnsweredEngine& operator=(const AnsweredEngine&) = delete;
 
     void menu(MenuCommand command) {
         engine_.menu(command);
-        settle();
+        answerQuestions();
     }
     // Only "-", "+" and a lock can ask; the rest need no look at the questions.
     void typed(char32_t character) {
         engine_.typed(character);
-        if (keyMayWait(character)) settle();
+        if (keyMayWait(character)) answerQuestions();
     }
     TickOutcome tick(int timer) {
         const TickOutcome outcome = engine_.tick(timer);
-        if (outcome == TickOutcome::Locked) settle();
+        if (outcome == TickOutcome::Locked) answerQuestions();
         return outcome;
     }
 
@@ -147,7 +147,7 @@ public:
 private:
     // An event sent while an answer is being found (a box's own loop) finds
     // the engine waiting, which drops or keeps it; the outer call answers.
-    void settle() {
+    void answerQuestions() {
         if (answering_ || !engine_.waiting()) return;
         answering_ = true;
         struct Done {

@@ -6,12 +6,12 @@ namespace quellon {
 
 // An event that a platform call slips in while another is handled is
 // dropped, as no handler of the window runs inside another.
-class Engine::Busy {
+class Engine::Handling {
 public:
-    explicit Busy(Engine& engine) : engine_(engine) { engine_.phase_ = Phase::Busy; }
-    ~Busy() { engine_.phase_ = engine_.held() ? Phase::Held : Phase::Idle; }
-    Busy(const Busy&) = delete;
-    Busy& operator=(const Busy&) = delete;
+    explicit Handling(Engine& engine) : engine_(engine) { engine_.phase_ = Phase::Busy; }
+    ~Handling() { engine_.phase_ = engine_.held() ? Phase::Held : Phase::Idle; }
+    Handling(const Handling&) = delete;
+    Handling& operator=(const Handling&) = delete;
 
 private:
     Engine& engine_;
@@ -20,10 +20,10 @@ private:
 Engine::Engine(Platform& platform) : game_(platform) {
     running_ = game_.loadStep();
     {
-        Busy busy(*this);
+        Handling handling(*this);
         running_.start();
     }
-    settle();
+    runQueued();
 }
 
 bool Engine::boxOpen() const {
@@ -35,7 +35,7 @@ void Engine::menu(MenuCommand command) {
     const Event event{Event::Kind::Menu, static_cast<char32_t>(command)};
     if (phase_ != Phase::Idle) return keep(event);
     dispatch(event);
-    settle();
+    runQueued();
 }
 
 void Engine::typed(char32_t character) {
@@ -48,7 +48,7 @@ void Engine::typed(char32_t character) {
         return;
     }
     dispatch({Event::Kind::Typed, character});
-    settle();
+    runQueued();
 }
 
 TickOutcome Engine::tick(int timer) {
@@ -64,18 +64,18 @@ TickOutcome Engine::tick(int timer) {
     const bool moved = game_.fall(timer);
     phase_ = Phase::Idle;
     if (moved) return TickOutcome::Moved;
-    lock(timer);
+    lockRest(timer);
     return TickOutcome::Locked;
 }
 
-void Engine::lock(int timer) {
+void Engine::lockRest(int timer) {
     {
-        Busy busy(*this);
+        Handling handling(*this);
         running_ = game_.lock(timer);
         if (!running_.running()) return;
         running_.start();
     }
-    settle();
+    runQueued();
 }
 
 void Engine::keep(Event event) {
@@ -94,7 +94,7 @@ void Engine::keep(Event event) {
 }
 
 TickOutcome Engine::dispatch(Event event) {
-    Busy busy(*this);
+    Handling handling(*this);
     switch (event.kind) {
         case Event::Kind::Typed:
             if (!keyMayWait(event.value)) {
@@ -129,7 +129,7 @@ TickOutcome Engine::dispatch(Event event) {
     return TickOutcome::Idle;
 }
 
-void Engine::settle() {
+void Engine::runQueued() {
     for (;;) {
         if (running_.running()) {
             // What waited for the file would reach the game while the box is
@@ -137,7 +137,7 @@ void Engine::settle() {
             if (boxOpen()) count_ = 0;
             // A session that ends answers the lose question No itself.
             if (ending_ && question().kind == Asked::MessageBox) {
-                Busy busy(*this);
+                Handling handling(*this);
                 game_.answer(Answer::No);
                 continue;
             }
@@ -158,10 +158,10 @@ bool Engine::reply(Reply give) {
     if (phase_ == Phase::Busy) return false;
     bool taken = false;
     {
-        Busy busy(*this);
+        Handling handling(*this);
         taken = give();
     }
-    if (taken) settle();
+    if (taken) runQueued();
     return taken;
 }
 
@@ -177,7 +177,7 @@ void Engine::sessionEnds(std::optional<std::string> typedSoFar) {
         case Asked::Load:
         case Asked::Nothing: break;
     }
-    Busy busy(*this);
+    Handling handling(*this);
     game_.endProgram();
     // The box or the read it waited on goes unanswered.
     running_.reset();

@@ -72,7 +72,7 @@ private:
     };
     // Marks the engine Busy while an event or an answer is handled, and
     // works out its phase again after.
-    class Busy;
+    class Handling;
     bool held() const { return ending_ || waiting() || game_.ended(); }
     // An event that cannot be handled now: kept while game.dat is busy,
     // dropped while a box is open, after the end, or inside another event.
@@ -80,10 +80,10 @@ private:
     TickOutcome dispatch(Event event);
     // The rest of a tick whose piece cannot fall; apart, so that the moving
     // step keeps no procedure on its stack.
-    [[gnu::noinline]] void lock(int timer);
+    [[gnu::noinline]] void lockRest(int timer);
     // After a step of the procedure under way: once it is done, the events
     // that waited for it are handled in order.
-    void settle();
+    void runQueued();
     template <typename Reply>
     bool reply(Reply give);
 
@@ -95,7 +95,7 @@ private:
     std::size_t count_ = 0;
 
     Game game_;
-    Procedure running_;  // destroyed before game_, whose memory its frames use
+    Procedure running_;  // destroyed before game_, which its frames refer to
     Phase phase_ = Phase::Idle;
     bool ending_ = false;
 };

@@ -139,12 +139,17 @@ Procedure Game::restartWindow() {
 
 Procedure Game::newGame() {
     // A game in progress is dropped as the "-" key drops it, so that no two
-    // drop timers ever drive the one piece; the chosen speed is kept.
-    if (enabledTimer(s_)) {
-        const std::int16_t chosen = s_.speed;
-        co_await restartWindow();
-        s_.speed = chosen;
-    }
+    // drop timers ever drive the one piece. Without one, nothing is asked
+    // and no procedure runs.
+    if (enabledTimer(s_)) return newGameAfterRestart();
+    spawn(Shape::T);
+    return {};
+}
+
+Procedure Game::newGameAfterRestart() {
+    const std::int16_t chosen = s_.speed;  // kept through the restart
+    co_await restartWindow();
+    s_.speed = chosen;
     spawn(Shape::T);
 }
 

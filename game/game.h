@@ -37,7 +37,6 @@ public:
     GameState& state() { return s_; }
     const GameState& state() const { return s_; }
     Platform& platform() { return platform_; }
-    FrameStack& frames() { return frames_; }
     bool ended() const { return ended_; }
 
     // Menu commands.
@@ -108,6 +107,7 @@ private:
     void vanish();
     void spawnNext();
     Procedure topReached();
+    Procedure newGameAfterRestart();
     Procedure dead();
     Procedure gameOver();
 
@@ -123,7 +123,6 @@ private:
         HighScore record;
         SaveOutcome outcome = SaveOutcome::Written;
     } reply_;
-    FrameStack frames_;
 };
 
 // The numeric reading of a caption; the game only ever writes whole numbers.

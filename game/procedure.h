@@ -3,10 +3,7 @@
 // a coroutine. The engine returns from the event while it waits.
 #pragma once
 
-#include <array>
-#include <cstddef>
 #include <exception>
-#include <new>
 #include <utility>
 
 // The web build's standard library still keeps coroutines in <experimental/coroutine>.
@@ -26,57 +23,10 @@ using std::experimental::suspend_always;
 
 namespace quellon {
 
-// Memory for the frames of the procedures under way. Only one procedure runs
-// at a time and the ones it waits on nest inside it (a lock waits on the game
-// over, which waits on the restart's read), so a fixed block serves them all
-// and a game never allocates. A frame that does not fit comes from the heap.
-class FrameStack {
-public:
-    FrameStack() = default;
-    // A copy starts empty: frames belong to the procedures of one engine.
-    FrameStack(const FrameStack&) {}
-    FrameStack& operator=(const FrameStack&) = delete;
-
-    void* allocate(std::size_t size) {
-        const std::size_t needed = kHeader + round(size);
-        Header* header = nullptr;
-        if (kBytes - top_ >= needed) {
-            header = new (bytes_.data() + top_) Header{this};
-            top_ += needed;
-        } else {
-            header = new (::operator new(needed)) Header{nullptr};
-        }
-        ++live_;
-        return reinterpret_cast<std::byte*>(header) + kHeader;
-    }
-
-    static void release(void* frame) noexcept {
-        auto* header = reinterpret_cast<Header*>(static_cast<std::byte*>(frame) - kHeader);
-        FrameStack* owner = header->owner;
-        if (owner == nullptr) {
-            ::operator delete(header);
-            return;
-        }
-        // Frames end in the reverse order of their start; once none is left
-        // the whole block is free again.
-        if (--owner->live_ == 0) owner->top_ = 0;
-    }
-
-private:
-    struct alignas(std::max_align_t) Header {
-        FrameStack* owner;
-    };
-    static constexpr std::size_t kHeader = sizeof(Header);
-    static constexpr std::size_t kBytes = 8192;
-    static constexpr std::size_t round(std::size_t n) { return (n + kHeader - 1) / kHeader * kHeader; }
-
-    alignas(std::max_align_t) std::array<std::byte, kBytes> bytes_;
-    std::size_t top_ = 0;
-    std::size_t live_ = 0;
-};
-
-// Anything whose member functions (or whose free functions taking it first)
-// are procedures gives them their memory: `owner.frames()`.
+// A procedure's frame comes from the heap when it is called, where the
+// sanitizers see it; the steps that ask nothing (a move, a tick, most locks,
+// the piece keys) call no procedure, so a game allocates only for its menu
+// commands, its pause and restart keys and its game overs.
 class [[nodiscard]] Procedure {
 public:
     struct promise_type {
@@ -99,12 +49,6 @@ public:
         }
         void return_void() noexcept {}
         void unhandled_exception() noexcept { std::terminate(); }
-
-        template <typename Owner, typename... Arguments>
-        static void* operator new(std::size_t size, Owner& owner, const Arguments&...) {
-            return owner.frames().allocate(size);
-        }
-        static void operator delete(void* frame) noexcept { FrameStack::release(frame); }
     };
     using Handle = coro::coroutine_handle<promise_type>;
 

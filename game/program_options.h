@@ -10,14 +10,17 @@
 namespace quellon {
 
 // The text to print on standard output before ending with status 0, or
-// nothing when the window is to open.
-inline std::optional<std::string> programOptionAnswer(int argc, const char* const* argv, std::string_view version) {
+// nothing when the window is to open. `program` is the command's name, and
+// `where` where it plays.
+inline std::optional<std::string> programOptionAnswer(int argc, const char* const* argv, std::string_view version,
+                                                      std::string_view program = "quellon",
+                                                      std::string_view where = "in the game's window") {
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
-        if (arg == "--version") return "quellon " + std::string(version) + "\n";
+        if (arg == "--version") return std::string(program) + " " + std::string(version) + "\n";
         if (arg == "--help") {
-            return "Usage: quellon [OPTION]...\n"
-                   "Steer falling blocks into full rows, in the game's window.\n"
+            return "Usage: " + std::string(program) + " [OPTION]...\n" + "Steer falling blocks into full rows, " +
+                   std::string(where) + ".\n" +
                    "\n"
                    "  --help     display this help and exit\n"
                    "  --version  output version information and exit\n"

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "qt/layout.h"
-#include "qt/trace.h"
+#include "driver/trace.h"
 
 namespace quellon {
 namespace {

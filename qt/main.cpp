@@ -17,7 +17,7 @@
 #include "qt/main_window.h"
 #include "qt/messages.h"
 #include "qt/sounds.h"
-#include "qt/trace.h"
+#include "driver/trace.h"
 
 namespace {
 

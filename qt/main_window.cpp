@@ -18,7 +18,6 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -28,11 +27,9 @@
 #include <string_view>
 
 #include "assets/quellon.xpm"
-#include "game/answering.h"
+#include "driver/trace.h"
 #include "game/cascade.h"
 #include "game/form.h"
-#include "game/seed.h"
-#include "game/trace_lines.h"
 #include "highscore/format.h"
 #include "qt/board_view.h"
 #include "qt/boxes.h"
@@ -42,23 +39,10 @@
 #include "qt/layout.h"
 #include "qt/qt_text.h"
 #include "qt/sounds.h"
-#include "qt/trace.h"
 #include "qt/window_slot.h"
 
 namespace quellon {
 namespace {
-
-// Microseconds of the steady clock, the unit of the drop clock.
-std::int64_t now() {
-    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-// The pieces' seed, once per run: QUELLON_SEED's, else the clock's count.
-std::uint64_t seed() {
-    const auto clock = static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
-    return windowSeed(std::getenv("QUELLON_SEED"), clock, stderr);
-}
 
 QRect inPixels(const form::Twips& where) {
     const layout::Rect r = layout::pixels(where);
@@ -155,21 +139,20 @@ private:
 };
 
 MainWindow::MainWindow(const std::filesystem::path& folder, Sounds& sounds, QWidget* parent)
-    : QMainWindow(parent), sounds_(sounds), generator_(seed()), gameDat_(gamefile::GameDat{folder}), engine_(*this) {
+    : QMainWindow(parent), sounds_(sounds), driver_(*this, gameDatBeside(folder)) {
     setWindowTitle(fromUtf8(form::kTitle));
     setWindowIcon(QIcon(QPixmap(quellon_xpm)));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
     setFocusPolicy(Qt::StrongFocus);
 
-    ask();  // the engine's first question reads game.dat
     buildMenus();
     buildControls();
 
     wake_.setSingleShot(true);
     wake_.setTimerType(Qt::PreciseTimer);  // a 1 ms fast drop needs every millisecond
-    connect(&wake_, &QTimer::timeout, this, [this] { fireTimers(); });
-    showState();
+    connect(&wake_, &QTimer::timeout, this, [this] { driver_.wake(); });
+    driver_.start();
     if (trace::enabled()) QCoreApplication::instance()->installEventFilter(new ExposeTracer(this));
     watch_ = std::make_unique<WindowWatch>([this](WId id) { windowDestroyed(id); });
     QCoreApplication::instance()->installNativeEventFilter(watch_.get());
@@ -226,8 +209,7 @@ void MainWindow::windowDestroyed(WId id) {
         // As the close box: the program ends and writes nothing. An open box
         // stays and is answered first, as it would be for the close box.
         destroyed_ = true;
-        QMetaObject::invokeMethod(
-            this, [this] { sync(); }, Qt::QueuedConnection);
+        draw(driver_.state());
     } else if (box_ != nullptr && box_->internalWinId() == id) {
         // The box is taken as closed: the name box with the text typed so
         // far, as the end of the session takes it; a question as No.
@@ -263,7 +245,7 @@ void MainWindow::buildMenus() {
 }
 
 void MainWindow::buildControls() {
-    board_ = new BoardView(engine_.state(), this);
+    board_ = new BoardView(driver_.state(), this);
     board_->setObjectName(fromUtf8(form::kBoardName));
     board_->setFixedSize(layout::pixels(form::kClientWidth), layout::pixels(form::kClientHeight));
     board_->setFont(songFont(form::kLabelPoints / 100.0, screen()));
@@ -286,7 +268,6 @@ void MainWindow::buildControls() {
 void MainWindow::playSound(std::string_view fileName) { sounds_.play(fileName); }
 
 void MainWindow::command(MenuCommand c) {
-    if (trace::enabled()) trace::event(menuTrace(c));
     if (c == MenuCommand::New && !soundsLoaded_) {
         // The audio system starts with the first game, not with the window:
         // a window left waiting costs no sound memory. The first row takes
@@ -294,21 +275,7 @@ void MainWindow::command(MenuCommand c) {
         soundsLoaded_ = true;
         sounds_.preload();
     }
-    engine_.menu(c);
-    sync();
-}
-
-void MainWindow::fireTimers() {
-    // Every tick that is due, one at a time, each handled to its end; a
-    // bound keeps the events flowing whatever the timers do.
-    for (int i = 0; i < 64 && !engine_.boxOpen() && !engine_.ended(); ++i) {
-        const std::optional<int> timer = clock_.takeDue(now());
-        if (!timer) break;
-        const TickOutcome outcome = engine_.tick(*timer);
-        if (trace::enabled()) trace::event(tickTrace(*timer, outcome));
-        sync();
-    }
-    armTimer();
+    driver_.command(c);
 }
 
 void MainWindow::keyPressEvent(QKeyEvent* event) {
@@ -318,78 +285,70 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
         return;
     }
     event->accept();
-    for (char32_t c : text.toUcs4()) {
-        if (trace::enabled()) trace::event(keyTrace(c));
-        engine_.typed(c);
-    }
-    sync();
+    for (char32_t c : text.toUcs4()) driver_.key(c);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    if (!engine_.ended()) command(MenuCommand::Close);
-    event->setAccepted(engine_.ended());  // else a game box is open: it has to be answered first
+    if (!driver_.ended()) command(MenuCommand::Close);
+    event->setAccepted(driver_.ended());  // else a game box is open: it has to be answered first
 }
 
 void MainWindow::sessionEnds() {
-    sessionEnding_ = true;
     std::optional<std::string> typed;
     if (const auto* nameBox = qobject_cast<QInputDialog*>(box_.data())) typed = nameBox->textValue().toStdString();
-    engine_.sessionEnds(std::move(typed));
     if (box_ != nullptr) {
-        // Its answer has been given; closing it must not give another.
+        // Its answer is the session's end; closing it must not give another.
         QObject::disconnect(box_, &QDialog::finished, nullptr, nullptr);
         box_->hide();
         box_->deleteLater();
     }
-    sync();
+    driver_.sessionEnds(std::move(typed));
 }
 
-void MainWindow::ask() {
-    gameDat_.answer(engine_);
-    // A box that has closed is gone, though it is deleted only later.
-    if ((box_ != nullptr && box_->isVisible()) || !engine_.boxOpen()) return;
-    const Question& q = engine_.question();
-    if (q.kind == Asked::MessageBox)
-        box_ = openMessageBox(this, q.box, [this](Answer a) { engine_.answer(a), sync(); });
-    if (q.kind == Asked::InputBox)
-        box_ = openNameBox(this, q.prompt, [this](auto text) { engine_.answerText(std::move(text)), sync(); });
+void MainWindow::showBox(const Box& box) {
+    if (box.kind == Asked::MessageBox)
+        box_ = openMessageBox(this, box.message, [this, id = box.id](Answer a) { driver_.answer(id, a); });
+    if (box.kind == Asked::InputBox)
+        box_ =
+            openNameBox(this, box.prompt, [this, id = box.id](auto text) { driver_.answerText(id, std::move(text)); });
 }
 
-void MainWindow::sync() {
-    ask();
-    if (destroyed_ && !engine_.waiting() && !engine_.ended()) engine_.menu(MenuCommand::Close);
-    clock_.mirror(engine_.state(), !engine_.boxOpen() && !engine_.ended(), now());
-    armTimer();
-    showState();
-    if (engine_.ended() && !endSignalled_) {
-        endSignalled_ = true;
-        // A record still unwritten is tried once more, and told of once, before
-        // the window goes; at the session's end no box may hold the program.
-        if (const std::string notice = gameDat_.end(); !notice.empty() && !sessionEnding_) {
-            QMessageBox::warning(this, fromUtf8(form::kTitle),
-                                 fromUtf8(notice).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-        }
-        hide();
-        emit programEnded();
-    }
-}
-
-void MainWindow::armTimer() {
+void MainWindow::arm(std::optional<std::int64_t> wait) {
     // Whole milliseconds, rounded up: a wake-up before the tick is due would
     // find nothing to do.
-    if (const std::optional<std::int64_t> wait = clock_.wait(now())) {
+    if (wait) {
         wake_.start(static_cast<int>((*wait + 999) / 1000));
     } else {
         wake_.stop();
     }
 }
 
-void MainWindow::showState() {
-    const GameState& s = engine_.state();
+void MainWindow::endProgram(std::string_view notice) {
+    if (endSignalled_) return;
+    endSignalled_ = true;
+    // A record still unwritten is told of once, before the window goes.
+    if (!notice.empty()) {
+        QMessageBox::warning(this, fromUtf8(form::kTitle),
+                             fromUtf8(notice).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    }
+    hide();
+    emit programEnded();
+}
+
+void MainWindow::draw(const GameState& s) {
     setText(score_, s.score);
     setText(best_, s.best);
     setText(holder_, std::string(highscore::shownName(s.holder)));
     board_->refresh();
+    // Gone as the close box: once no box or file waits, the program ends.
+    if (destroyed_ && !driver_.engine().waiting() && !driver_.ended()) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!driver_.engine().waiting() && !driver_.ended()) driver_.command(MenuCommand::Close);
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 }  // namespace quellon

@@ -11,6 +11,8 @@ game_packages+=(python3-fonttools python3-brotli)
 # desktop; the XKB headers, which Qt's CMake files look for (and complain
 # about when missing).
 game_packages+=(qt6-wayland libxkbcommon-dev)
+# The terminal's own program, quellon-terminal, on the wide-character curses.
+game_packages+=(libncurses-dev)
 # What the tests need on top: a display without a screen, real key presses.
 test_packages=(libgtest-dev libbenchmark-dev xvfb xauth xdotool x11-utils)
 # Window managers for the window tests: two that honour the hints for the
@@ -19,6 +21,9 @@ test_packages=(libgtest-dev libbenchmark-dev xvfb xauth xdotool x11-utils)
 test_packages+=(metacity icewm openbox)
 # A Wayland compositor for the window's Wayland test.
 test_packages+=(weston)
+# A terminal emulator in Python, which reads back quellon-terminal's screen
+# under a pseudo-terminal.
+test_packages+=(python3-pyte)
 # Building the .deb (cpack -G DEB) and checking it and its menu entry.
 test_packages+=(dpkg-dev file lintian desktop-file-utils appstream x11-xserver-utils)
 # hardening-check, which reads the programs for a distribution's hardening,

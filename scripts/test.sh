@@ -36,12 +36,12 @@ all_passed=0 all_failed=0 status=0
 run_tests() {
   local log=$1
   shift
-  ctest "$@" --parallel "$jobs" 2>&1 | tee "$log"
-  local ctest_status=${PIPESTATUS[0]}
-  local line
-  line=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -1)
-  if [[ $line =~ ([0-9]+)\ tests?\ failed\ out\ of\ ([0-9]+) ]]; then
-    local failed=${BASH_REMATCH[1]} total=${BASH_REMATCH[2]}
+  # ctest's own account, as JUnit XML (a path relative to the build folder otherwise).
+  ctest "$@" --parallel "$jobs" --output-junit "${log%.log}.xml" 2>&1 | tee "$log"
+  local ctest_status=${PIPESTATUS[0]} total failed
+  if read -r total failed < <(python3 -c 'import sys, xml.etree.ElementTree as tree
+suite = tree.parse(sys.argv[1]).getroot()
+print(suite.get("tests"), suite.get("failures"))' "${log%.log}.xml" 2>/dev/null) && [[ $total =~ ^[0-9]+$ && $failed =~ ^[0-9]+$ ]]; then
     all_passed=$((all_passed + total - failed))
     all_failed=$((all_failed + failed))
     result="$((total - failed)) passed, $failed failed"

@@ -44,6 +44,7 @@
 #include "qt/caption_frame.h"
 #include "qt/game_font.h"
 #include "qt/layout.h"
+#include "highscore/places.h"
 #include "qt/main_window.h"
 #include "qt/sounds.h"
 #include "tests/faults/sim_process.h"
@@ -249,7 +250,7 @@ private slots:
         choose("conNew");
         QVERIFY(state().timer(1).enabled());
         // The T locks at its next tick with a red cell in row 0, after a score of 10.
-        GameState& s = window->engine().editState();
+        GameState& s = window->driver().editState();
         const std::int64_t anchor = value(s.anchor);
         for (std::int64_t cell : {anchor + 11, anchor + 13, anchor + 23}) s.board.setMark(cell, Mark::Occupied);
         s.board.setColour(10, Colour::Red);
@@ -673,7 +674,7 @@ private slots:
             std::filesystem::create_directories(dir() / "game.dat" / "held");  // every save fails
             open();
             choose("conNew");
-            GameState& s = window->engine().editState();
+            GameState& s = window->driver().editState();
             const std::int64_t anchor = value(s.anchor);
             for (std::int64_t cell : {anchor + 11, anchor + 13, anchor + 23}) s.board.setMark(cell, Mark::Occupied);
             s.board.setColour(10, Colour::Red);

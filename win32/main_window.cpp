@@ -1,7 +1,6 @@
 #include "win32/main_window.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cwchar>
 #include <initializer_list>
 #include <span>
@@ -10,14 +9,13 @@
 #include <utility>
 #include <vector>
 
-#include "game/answering.h"
+#include "driver/trace.h"
 #include "game/cascade.h"
 #include "game/form.h"
-#include "game/trace_lines.h"
 #include "highscore/format.h"
 #include "win32/resource.h"
 #include "win32/text.h"
-#include "win32/trace.h"
+#include "win32/win32_platform.h"
 #include "win32/window_slot.h"
 #include "win32/winmm.h"
 
@@ -98,12 +96,6 @@ HMENU makeMenu(HMENU menu, std::span<const form::MenuItem> items) {
 
 COLORREF colourRef(std::uint32_t rgb) { return RGB((rgb >> 16) & 0xff, (rgb >> 8) & 0xff, rgb & 0xff); }
 
-// Microseconds of the steady clock, the unit of the drop clock.
-std::int64_t now() {
-    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 COLORREF colourOf(Colour colour) {
     switch (colour) {
         case Colour::Red: return colourRef(form::kRed);
@@ -132,7 +124,7 @@ bool fontInstalled(const wchar_t* face) {
 }  // namespace
 
 MainWindow::MainWindow(HINSTANCE instance, const std::wstring& folder)
-    : instance_(instance), platform_(folder), gameDat_(gamefile::windows::GameDat{folder}), engine_(platform_) {
+    : instance_(instance), folder_(folder), driver_(*this, gameDatBeside(folder)) {
     // A high-resolution timer where Windows has one (10, 1803 on); else the
     // classic one, with the system's timer resolution raised to 1 ms.
     waitable_ = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, TIMER_ALL_ACCESS);
@@ -165,7 +157,7 @@ MainWindow::MainWindow(HINSTANCE instance, const std::wstring& folder)
     chooseFaces();
     makeFonts();
     placeOnScreen();
-    look(false);  // the load step, before the window first shows
+    driver_.start();
 }
 
 MainWindow::~MainWindow() {
@@ -284,7 +276,7 @@ int MainWindow::run(int show) {
     for (;;) {
         // Nothing runs while no timer is due and no message waits.
         if (MsgWaitForMultipleObjectsEx(1, &waitable_, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE) == WAIT_OBJECT_0) {
-            fireTimers();
+            driver_.wake();
         }
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
             if (msg.message == WM_QUIT) return static_cast<int>(msg.wParam);
@@ -293,35 +285,6 @@ int MainWindow::run(int show) {
             DispatchMessageW(&msg);
         }
     }
-}
-
-void MainWindow::fireTimers() {
-    // Every tick that is due, one at a time, each handled to its end; a
-    // bound keeps the messages flowing whatever the timers do.
-    for (int i = 0; i < 64 && hwnd_ != nullptr; ++i) {
-        const std::optional<int> timer = clock_.takeDue(now());
-        if (!timer) break;
-        const bool asked = engine_.boxOpen();
-        const TickOutcome outcome = engine_.tick(*timer);
-        look(asked);
-        if (trace::enabled()) {
-            // A tick's line tells that its step has run to its end: a lock
-            // that ends the game is told once its boxes are answered.
-            if (engine_.waiting()) {
-                tickTrace_ = tickTrace(*timer, outcome);
-            } else {
-                trace::event(tickTrace(*timer, outcome));
-            }
-        }
-    }
-    if (hwnd_ != nullptr) armTimer();
-}
-
-void MainWindow::command(MenuCommand c) {
-    if (trace::enabled()) trace::event(menuTrace(c));
-    const bool asked = engine_.boxOpen();
-    engine_.menu(c);
-    look(asked);
 }
 
 // WM_CHAR brings UTF-16 units; a character outside the BMP comes as two.
@@ -336,65 +299,49 @@ void MainWindow::typed(wchar_t unit) {
         c = 0x10000 + ((static_cast<char32_t>(pendingHigh_) - 0xD800) << 10) + (static_cast<char32_t>(unit) - 0xDC00);
     }
     pendingHigh_ = 0;
-    if (trace::enabled()) trace::event(keyTrace(c));
-    const bool asked = engine_.boxOpen();
-    engine_.typed(c);
-    look(asked);
+    driver_.key(c);
 }
 
-// After every event and every answer: game.dat is read or written at once;
-// a box that the engine has just begun to ask is shown once this call and
-// the messages before it are done. An event that came while a box was asked
-// found it dropped by the engine and shows nothing.
-void MainWindow::look(bool boxWasAsked) {
-    gameDat_.answer(engine_);
-    if (engine_.boxOpen() && !boxWasAsked) PostMessageW(hwnd_, kShowBox, 0, 0);
-    sync();
+// A box shows from the window's own message, never inside a call of the
+// driver; an event that comes while it is open is dropped by the engine.
+void MainWindow::showBox(const Box& box) {
+    box_ = box;
+    PostMessageW(hwnd_, kShowBox, 0, 0);
 }
 
-void MainWindow::showBox() {
-    const Question& q = engine_.question();
-    if (!engine_.boxOpen()) return;
+void MainWindow::answerBox() {
+    if (!box_) return;
+    const Box box = *std::exchange(box_, std::nullopt);
     UpdateWindow(hwnd_);  // the piece stands still under the box; the screen shows where it is
-    if (q.kind == Asked::MessageBox) {
-        engine_.answer(showMessageBox(hwnd_, q.box));
+    if (box.kind == Asked::MessageBox) {
+        driver_.answer(box.id, showMessageBox(hwnd_, box.message));
     } else {
-        engine_.answerText(askName(hwnd_, q.prompt));
+        driver_.answerText(box.id, askName(hwnd_, box.prompt));
     }
-    look(false);  // the answer may lead straight to the next question
-    if (!engine_.waiting() && !tickTrace_.empty()) trace::event(std::exchange(tickTrace_, {}));
 }
 
 void MainWindow::sessionEnds() {
-    sessionEnding_ = true;
     std::optional<std::string> typed = nameTypedSoFar();
     closeNameBox();
-    engine_.sessionEnds(std::move(typed));
-    look(true);  // the save is written before this returns: the system may end the process then
+    box_.reset();
+    driver_.sessionEnds(
+        std::move(typed));  // the save is written before this returns: the system may end the process then
 }
 
-void MainWindow::sync() {
-    if (engine_.ended()) {
-        clock_.mirror(engine_.state(), false, now());
-        if (hwnd_ != nullptr && !ending_) {
-            ending_ = true;
-            // A record still unwritten is tried once more, and told of once,
-            // before the window goes; at the session's end no box may hold
-            // the program.
-            if (const std::string notice = gameDat_.end(); !notice.empty() && !sessionEnding_) {
-                MessageBoxW(hwnd_, wide(notice).c_str(), wide(form::kTitle).c_str(), MB_OK | MB_ICONWARNING);
-            }
-            DestroyWindow(hwnd_);
-        }
-        return;
-    }
-    clock_.mirror(engine_.state(), !engine_.boxOpen(), now());
-    armTimer();
-    InvalidateRect(hwnd_, nullptr, FALSE);
+void MainWindow::draw(const GameState&) {
+    if (hwnd_ != nullptr) InvalidateRect(hwnd_, nullptr, FALSE);
 }
 
-void MainWindow::armTimer() {
-    const std::optional<std::int64_t> wait = clock_.wait(now());
+void MainWindow::endProgram(std::string_view notice) {
+    if (hwnd_ == nullptr) return;
+    // A record still unwritten is told of once, before the window goes.
+    if (!notice.empty()) MessageBoxW(hwnd_, wide(notice).c_str(), wide(form::kTitle).c_str(), MB_OK | MB_ICONWARNING);
+    DestroyWindow(hwnd_);
+}
+
+void MainWindow::playSound(std::string_view fileName) { win32::playSound(folder_, fileName); }
+
+void MainWindow::arm(std::optional<std::int64_t> wait) {
     if (!wait) {
         CancelWaitableTimer(waitable_);
         return;
@@ -405,7 +352,7 @@ void MainWindow::armTimer() {
 }
 
 void MainWindow::paint(HDC dc) const {
-    const GameState& s = engine_.state();
+    const GameState& s = driver_.state();
     const HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
     const int line = std::max(1, MulDiv(1, static_cast<int>(dpi_), 96));
     const auto box = [&](const form::Twips& t) {
@@ -489,14 +436,14 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_COMMAND:
             if (const auto c = commandFor(LOWORD(wParam)); c && HIWORD(wParam) <= 1) {
-                command(*c);
+                driver_.command(*c);
                 return 0;
             }
             break;
         case WM_CHAR: typed(static_cast<wchar_t>(wParam)); return 0;
         // The close box ends the program, unless a box of the game is asked.
-        case WM_CLOSE: command(MenuCommand::Close); return 0;
-        case kShowBox: showBox(); return 0;
+        case WM_CLOSE: driver_.command(MenuCommand::Close); return 0;
+        case kShowBox: answerBox(); return 0;
         case WM_QUERYENDSESSION: return TRUE;
         case WM_ENDSESSION:
             if (wParam) sessionEnds();

@@ -10,15 +10,11 @@
 #include <optional>
 #include <string>
 
-#include "game/answering.h"
-#include "game/clock.h"
-#include "game/engine.h"
-#include "highscore/store_windows.h"
-#include "win32/win32_platform.h"
+#include "driver/driver.h"
 
 namespace quellon::win32 {
 
-class MainWindow {
+class MainWindow final : private Shell {
 public:
     // game.dat is read from and written to `folder`, the sounds played from it.
     MainWindow(HINSTANCE instance, const std::wstring& folder);
@@ -39,28 +35,26 @@ private:
     void placeOnScreen();
     void chooseFaces();
     void makeFonts();
-    void command(MenuCommand command);
     void typed(wchar_t unit);
-    void fireTimers();
-    void look(bool boxWasAsked);
-    void showBox();
+    // What the driver asks of the window.
+    void draw(const GameState& state) override;
+    void showBox(const Box& box) override;
+    void arm(std::optional<std::int64_t> wait) override;
+    void playSound(std::string_view fileName) override;
+    void endProgram(std::string_view notice) override;
+    void answerBox();
     // The session ends (logout, shutdown, the console closed): a record whose
     // name box is open is kept with the text typed so far, then the program ends.
     void sessionEnds();
-    void sync();
-    void armTimer();
     void paint(HDC dc) const;
     void traceLook() const;
     int px(int twips) const;
 
     HINSTANCE instance_;
-    Win32Platform platform_;
-    FileAnswers<gamefile::windows::GameDat> gameDat_;
-    Engine engine_;
+    std::wstring folder_;
     HWND hwnd_ = nullptr;
     HACCEL accelerators_ = nullptr;
     HANDLE waitable_ = nullptr;
-    DropClock clock_;
     UINT dpi_ = 96;
     std::wstring songFace_;
     std::wstring nameFace_;
@@ -68,11 +62,10 @@ private:
     HFONT nameFont_ = nullptr;   // Label5
     HFONT scoreFont_ = nullptr;  // Label2
     HANDLE embeddedFont_ = nullptr;
-    bool ending_ = false;         // the window is on its way out
-    bool sessionEnding_ = false;  // no box then: the program must end
-    wchar_t pendingHigh_ = 0;     // the first half of a surrogate pair
+    wchar_t pendingHigh_ = 0;  // the first half of a surrogate pair
     bool painted_ = false;
-    std::string tickTrace_;  // the trace line of a tick whose step waits for a box
+    std::optional<Box> box_;  // handed out, to show once the window's own message comes
+    Driver driver_;           // last: its first read happens once the window's members exist
 };
 
 }  // namespace quellon::win32

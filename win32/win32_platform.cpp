@@ -1,22 +1,14 @@
 #include "win32/win32_platform.h"
 
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
+#include <string>
 
-#include "game/seed.h"
+#include "driver/trace.h"
 #include "win32/resource.h"
 #include "win32/text.h"
-#include "win32/trace.h"
 #include "win32/winmm.h"
 
 namespace quellon::win32 {
 namespace {
-
-std::uint64_t seed() {
-    const auto clock = static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
-    return windowSeed(std::getenv("QUELLON_SEED"), clock, stderr);
-}
 
 struct NameDialog {
     std::wstring prompt;
@@ -64,16 +56,11 @@ INT_PTR CALLBACK nameDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
 
 }  // namespace
 
-Win32Platform::Win32Platform(std::wstring folder) : folder_(std::move(folder)), generator_(seed()) {}
-
-// A new sound cuts off the one playing; a missing file plays nothing.
-void Win32Platform::playSound(std::string_view fileName) {
-    const std::wstring file = folder_ + (folder_.ends_with(L'\\') ? L"" : L"\\") + wide(fileName);
+void playSound(const std::wstring& folder, std::string_view fileName) {
+    const std::wstring file = folder + (folder.ends_with(L'\\') ? L"" : L"\\") + wide(fileName);
     const bool played = playSoundFile(file.c_str());
     if (trace::enabled()) trace::event((played ? "sound " : "silent ") + std::string(fileName));
 }
-
-double Win32Platform::randomFraction() { return fractionFrom(generator_()); }
 
 Answer showMessageBox(HWND owner, const MessageBox& box) {
     UINT style = box.buttons == Buttons::YesNo ? MB_YESNO : MB_OK;

@@ -1,12 +1,11 @@
-// The Windows side of the game: PlaySoundW from the program's folder and a
-// clock-seeded generator (QUELLON_SEED fixes it) for the engine; the game's
-// boxes for the window, which answers the engine's questions with them.
+// The Windows side of the game: PlaySoundW from the program's folder, and
+// the game's boxes for the window, which answers the engine's questions with
+// them.
 #pragma once
 
 #include "win32/system.h"
 
 #include <optional>
-#include <random>
 #include <string>
 #include <string_view>
 
@@ -14,19 +13,9 @@
 
 namespace quellon::win32 {
 
-class Win32Platform final : public Platform {
-public:
-    explicit Win32Platform(std::wstring folder);
-
-    void playSound(std::string_view fileName) override;
-    double randomFraction() override;
-    void windowRebuilt() override {}
-    void endProgram() override {}
-
-private:
-    std::wstring folder_;  // the program's, without a trailing separator
-    std::mt19937_64 generator_;
-};
+// Plays a WAV file of the program's `folder` in the background; a new sound
+// cuts off the one playing, a missing file plays nothing.
+void playSound(const std::wstring& folder, std::string_view fileName);
 
 // The game's boxes, modal to `owner`: MessageBoxW and a small name dialog
 // (nothing when the player cancels it).

@@ -85,6 +85,32 @@ lose_game() {
   fail "no lose question after $patience seconds of fast drops"
 }
 
+# start_manager NAME COMMAND...: starts the window manager NAME (COMMAND, its
+# output in NAME.log) and waits until it has taken over.
+start_manager() {
+  local name=$1
+  shift
+  # An X server resets when its last client leaves, and refuses the clients
+  # that connect meanwhile: the manager, if a probe came and went before it.
+  # A client that stays from the start keeps the server up.
+  xprop -root -spy _QUELLON_NONE >"$work/held" 2>&1 &
+  pids+=($!)
+  wait_for "$patience" grep -q _QUELLON_NONE "$work/held" || fail "no client can connect to the display: $(cat "$work/held")"
+  "$@" >"$work/$name.log" 2>&1 &
+  pids+=($!)
+  # It has taken over once it names itself on the root window.
+  managed() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+  wait_for "$patience" managed || fail "$name did not start: $(cat "$work/$name.log")"
+  # The first synthetic key makes the XTEST keyboard the source of the core
+  # keyboard, and the server tells every client that the keyboard mapping
+  # changed. A manager then drops all its key grabs and takes them again:
+  # the F4 of an Alt+F4 that came meanwhile would reach the window, not the
+  # manager. So the change comes now, before the program starts: the manager
+  # has taken its grabs again before it maps the program's window, which
+  # comes after the change in its queue.
+  xdotool key shift
+}
+
 # close_by_manager: Alt+F4, the window manager's close. The manager closes the
 # window it holds active, and the focus that start_game gave may have come
 # before the manager took the window over; so the window is made active

@@ -13,10 +13,7 @@ done
 mkdir -p "$work/config/glib-2.0/settings"
 printf '[org/gnome/desktop/wm/preferences]\nbutton-layout=%s\n' "':minimize,maximize,close'" \
   >"$work/config/glib-2.0/settings/keyfile"
-XDG_CONFIG_HOME=$work/config GSETTINGS_BACKEND=keyfile metacity --replace >"$work/metacity.log" 2>&1 &
-pids+=($!)
-managed() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
-wait_for "$patience" managed || fail "metacity did not start: $(cat "$work/metacity.log")"
+start_manager metacity env XDG_CONFIG_HOME="$work/config" GSETTINGS_BACKEND=keyfile metacity --replace
 
 # allowed WINDOW: the actions that the manager allows, once it has said.
 allowed() { xprop -id "$1" _NET_WM_ALLOWED_ACTIONS 2>/dev/null | grep -q '_NET_WM_ACTION_CLOSE'; }

@@ -13,10 +13,7 @@ for tool in icewm xprop xev xwininfo; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
 # icewm with no configuration of the user's.
-HOME=$work icewm --replace >"$work/icewm.log" 2>&1 &
-pids+=($!)
-managed() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
-wait_for "$patience" managed || fail "icewm did not start: $(cat "$work/icewm.log")"
+start_manager icewm env HOME="$work" icewm --replace
 
 allowed() { xprop -id "$window" _NET_WM_ALLOWED_ACTIONS 2>/dev/null | grep -q '_NET_WM_ACTION_CLOSE'; }
 check_actions() {
@@ -44,8 +41,17 @@ before=$(geometry)
 # What happens to the window on its way, as the X server tells it.
 xprop -id "$window" -spy _NET_WM_STATE >"$work/states.log" 2>&1 &
 pids+=($!)
-xev -id "$window" -event structure >"$work/configures.log" 2>&1 &
+xev -id "$window" -event structure -event property >"$work/configures.log" 2>&1 &
 pids+=($!)
+# The window undoes full screen at once: a watcher not yet listening when it
+# comes would miss it. xprop prints the state as it starts; xev is known to
+# listen once it has seen a property of our own change.
+wait_for "$patience" test -s "$work/states.log" || fail "xprop did not start watching the window"
+listening() {
+  xprop -id "$window" -f _QUELLON_TEST 8s -set _QUELLON_TEST "$SECONDS"
+  seen "$work/configures.log" '_QUELLON_TEST'
+}
+wait_for "$patience" listening || fail "xev did not start watching the window"
 wait_for "$patience" timeout 5 xdotool windowactivate --sync "$window" 2>/dev/null ||
   fail "icewm does not make the window active"
 xdotool key alt+F11

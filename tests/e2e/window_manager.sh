@@ -16,11 +16,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 for tool in openbox xprop xwininfo; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
-openbox >"$work/openbox.log" 2>&1 &
-pids+=($!)
-# The manager has taken over once it names itself on the root window.
-managed() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
-wait_for "$patience" managed || fail "openbox did not start: $(cat "$work/openbox.log")"
+start_manager openbox openbox
 
 start_game
 # Motif hints: flags, functions, decorations.

@@ -121,6 +121,12 @@ fi
 [ "$command" = "$root/games/quellon" ] || fail "the menu entry starts '$command'"
 program=$root/lib/quellon
 for file in quellon libquellon_voice.so fire.wav applause.wav; do [ -f "$program/$file" ] || fail "$program/$file is not installed"; done
+# The game in a terminal beside the window, with its command and its man page;
+# it starts, its libraries found, and without a terminal says so and ends.
+[ -f "$program/quellon-terminal" ] && [ -L "$root/games/quellon-terminal" ] || fail "quellon-terminal is not installed"
+[ -f "$root/share/man/man6/quellon-terminal.6.gz" ] || fail "quellon-terminal's man page is not installed"
+said=$("$root/games/quellon-terminal" </dev/null 2>&1) && fail "quellon-terminal ran without a terminal"
+[ "$said" = "quellon-terminal: standard input and output must be a terminal" ] || fail "quellon-terminal said: $said"
 
 home=$work/home
 mkdir -p "$home" "$work/runtime"

@@ -4,13 +4,16 @@
 # engine and the game.dat format are plain C++: they may name the standard
 # library's headers and nothing else, so that every shell builds them as
 # they are.
-set(layers game highscore sim qt web win32)
+set(layers game highscore driver sim qt web win32 terminal)
 set(allowed_game "")
 set(allowed_highscore "game/platform.h")
+set(allowed_driver "game" "highscore")
 set(allowed_sim "game" "highscore")
-set(allowed_qt "game" "highscore" "assets")
+set(allowed_qt "game" "highscore" "driver" "assets")
 set(allowed_web "game" "highscore")
-set(allowed_win32 "game" "highscore" "assets")
+set(allowed_win32 "game" "highscore" "driver" "assets")
+# The terminal is written against the driver and the engine's state alone.
+set(allowed_terminal "game" "driver")
 # Files that may include the standard library only.
 set(standard_only "game/*" "highscore/format.*" "highscore/utf8.*")
 

@@ -31,6 +31,7 @@ public:
     bool logging = true;
 
     Answer messageBox(const MessageBox& box) override {
+        ++questions;
         note("box ", box.title);
         if (box.buttons == Buttons::Ok) return Answer::Ok;
         if (answers.empty()) return defaultAnswer;
@@ -39,6 +40,7 @@ public:
         return a;
     }
     std::optional<std::string> inputBox(std::string_view) override {
+        ++questions;
         note("input", {});
         if (names.empty()) return defaultName;
         std::optional<std::string> n = std::move(names.front());
@@ -54,8 +56,12 @@ public:
         }
         return fractionFrom(generator_());
     }
-    HighScore loadHighScore() override { return stored; }
+    HighScore loadHighScore() override {
+        ++questions;
+        return stored;
+    }
     SaveOutcome saveHighScore(const HighScore& record) override {
+        ++questions;
         note("save", {});
         ++saves;
         if (saveFails) return SaveOutcome::Failed;
@@ -66,6 +72,7 @@ public:
     void endProgram() override { note("end", {}); }
 
     int saves = 0;
+    int questions = 0;  // boxes shown, reads and writes of game.dat
 
 private:
     void note(std::string_view what, std::string_view detail) {

@@ -1,16 +1,24 @@
-#include "win32/trace.h"
+#include "driver/trace.h"
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
-namespace quellon::win32::trace {
+namespace quellon::trace {
 namespace {
 
 std::FILE* open() {
+#ifdef _WIN32
     const wchar_t* name = _wgetenv(L"QUELLON_TRACE");
     if (name == nullptr || *name == L'\0') return nullptr;
     return _wfopen(name, L"ab");  // binary: lines end in LF, as on Linux
+#else
+    const char* name = std::getenv("QUELLON_TRACE");
+    if (name == nullptr || *name == '\0') return nullptr;
+    std::FILE* file = std::fopen(name, "a");
+    if (file == nullptr) std::fprintf(stderr, "quellon: cannot open the trace file %s\n", name);
+    return file;
+#endif
 }
 
 std::FILE* file() {
@@ -32,4 +40,4 @@ void event(std::string_view what) {
     std::fflush(f);  // the reader watches the file while the game runs
 }
 
-}  // namespace quellon::win32::trace
+}  // namespace quellon::trace
