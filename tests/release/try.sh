@@ -97,11 +97,13 @@ deb)
   want=$(cat <<LIST
 drwxr-xr-x root/root ./usr/games/
 lrwxrwxrwx root/root ./usr/games/quellon
+lrwxrwxrwx root/root ./usr/games/quellon-terminal
 drwxr-xr-x root/root ./usr/lib/quellon/
 -rw-r--r-- root/root ./usr/lib/quellon/applause.wav
 -rw-r--r-- root/root ./usr/lib/quellon/fire.wav
 -rw-r--r-- root/root ./usr/lib/quellon/libquellon_voice.so
 -rwxr-xr-x root/root ./usr/lib/quellon/quellon
+-rwxr-xr-x root/root ./usr/lib/quellon/quellon-terminal
 -rw-r--r-- root/root ./usr/share/applications/io.github.quellon.quellon.desktop
 -rw-r--r-- root/root ./usr/share/doc/quellon/changelog.Debian.gz
 -rw-r--r-- root/root ./usr/share/doc/quellon/copyright
@@ -110,6 +112,7 @@ drwxr-xr-x root/root ./usr/lib/quellon/
 -rw-r--r-- root/root ./usr/share/icons/hicolor/32x32/apps/quellon.png
 -rw-r--r-- root/root ./usr/share/icons/hicolor/64x64/apps/quellon.png
 -rw-r--r-- root/root ./usr/share/lintian/overrides/quellon
+-rw-r--r-- root/root ./usr/share/man/man6/quellon-terminal.6.gz
 -rw-r--r-- root/root ./usr/share/man/man6/quellon.6.gz
 -rw-r--r-- root/root ./usr/share/metainfo/io.github.quellon.quellon.metainfo.xml
 LIST
