@@ -156,6 +156,8 @@ fi
 # A display of our own that the player may use.
 source "$(dirname "${BASH_SOURCE[0]}")/../e2e/x11.sh"
 start_display "$work"
+# The spare keycodes below must outlive the xmodmap that sets them.
+hold_display "$work"
 unset XDG_DATA_HOME
 
 # Spare keycodes carry the name's Chinese characters for good. Else xdotool
