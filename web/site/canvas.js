@@ -74,10 +74,18 @@ function setCaption(id, text) {
   if (label.textContent !== text) label.textContent = text;  // plain text, never markup
 }
 
+// What the driver last drew: the cells' colours, the captions of the score,
+// the best score and its holder, and the Speed menu's level.
+let picture = null;
+
+function drawn(colours, captions, level) {
+  picture = { colours: colours.slice(), captions, level };
+  draw();
+}
+
 function draw() {
-  if (!engine || ended) return;
-  const at = engine._quellon_colours();
-  const colours = engine.HEAPU8.subarray(at, at + kBoardCells + kPreviewCells);
+  if (!picture || ended) return;
+  const { colours, captions } = picture;
   for (let i = 0; i < kBoardCells + kPreviewCells; ++i) {
     if (shown[i] === colours[i]) continue;
     shown[i] = colours[i];
@@ -88,8 +96,8 @@ function draw() {
       paintCell(kPreviewLeft + kPitch * (p % 4), kPitch * Math.floor(p / 4), colours[i]);
     }
   }
-  setCaption("Label2", engine.UTF8ToString(engine._quellon_caption(0)));
-  setCaption("Label4", engine.UTF8ToString(engine._quellon_caption(1)));
-  setCaption("Label5", engine.UTF8ToString(engine._quellon_caption(2)));
-  showLevel();
+  setCaption("Label2", captions[0]);
+  setCaption("Label4", captions[1]);
+  setCaption("Label5", captions[2]);
+  showLevel(picture.level);
 }

@@ -1,57 +1,49 @@
-// The drop timers: the engine's clock keeps their due times; the page
-// keeps one system timer, set to the earliest.
-//
-// Browsers wake a page no more often than every few milliseconds, so each
-// wake-up runs every tick that has come due since, in the order of their due
-// times: a 1 ms fast drop keeps its pace. No tick ever runs before its time.
+// The driver (page.cpp) runs the engine, its drop clock and the rules of its
+// questions; the page hands it the player's events and the wake-ups of its
+// one system timer, and does what the driver asks back through `page`
+// (start.js): draw, show a box, arm the timer, read or write game.dat.
 
-const micros = (ms) => Math.floor(ms * 1000);
 let wakeUp = 0;
+// The driver's timer is set: a game runs.
+let armed = false;
 
-function schedule() {
+// Browsers wake a page no more often than every few milliseconds; the driver
+// then takes every tick that has come due since.
+function arm(milliseconds) {
   clearTimeout(wakeUp);
   wakeUp = 0;
-  if (ended) return;
-  const next = engine._quellon_clock_next();
-  if (next >= 0) wakeUp = setTimeout(wake, Math.max(0, next / 1000 - performance.now()));
+  armed = milliseconds >= 0 && !ended;
+  if (armed) wakeUp = setTimeout(wake, Math.ceil(milliseconds));
 }
 
 function wake() {
   wakeUp = 0;
-  if (ended) return;
-  const now = micros(performance.now());
-  // A bound keeps the keys and clicks flowing whatever the timers do.
-  for (let i = 0; i < 64; ++i) {
-    const at = engine._quellon_clock_next();
-    const n = engine._quellon_clock_take(now);
-    if (!n) break;
-    const outcome = engine._quellon_tick(n);
-    note("tick", n, outcome, at / 1000);
-    if (ended) return;
-    // A timer the tick started again counts from the tick's own due time.
-    look(at);
-  }
-  schedule();
+  if (engine && !ended) engine._quellon_wake();
 }
 
-// ---- Events reach the engine as they come.
+// The driver's trace, for ?trace: each tick, what its step did and when it
+// was due.
+const outcomes = { idle: 0, moved: 1, locked: 2 };
+function traced(line, due) {
+  const [what, timer, outcome] = line.split(" ");
+  if (what === "tick") note("tick", Number(timer), outcomes[outcome], due);
+}
+
+// ---- Events reach the driver as they come.
 
 function event(name, arg) {
   if (!engine || ended) return;
   engine[name](arg);
-  look(micros(performance.now()));
-  schedule();
 }
 
-const command = (c) => event("_quellon_menu", c);
+const command = (c) => event("_quellon_command", c);
 const typed = (codePoint) => {
   note("key", codePoint);
-  return event("_quellon_typed", codePoint);
+  return event("_quellon_key", codePoint);
 };
 
-// ---- Questions: after every event and answer, what the engine waits for.
+// ---- Questions: each box comes once, with the id its answer goes back with.
 
-const text = (at) => engine.UTF8ToString(at);
 const encoder = new TextEncoder();
 
 // Bytes into the engine's buffer; null (no bytes at all) is -1.
@@ -63,72 +55,85 @@ function give(bytes, to = engine) {
   return bytes.length;
 }
 
-// The clock follows the engine, the window is drawn, and a new question is
-// shown or sent to the storage.
-function look(now) {
-  if (ended) return;
-  engine._quellon_clock_follow(now);
-  draw();
-  const asked = engine._quellon_asked();
-  if (answering !== Asked.Nothing || asked === Asked.Nothing) return;
-  answering = asked;
-  if (asked === Asked.MessageBox) {
-    messageBox(text(engine._quellon_asked_text(0)), text(engine._quellon_asked_text(1)),
-               engine._quellon_asked_yes_no() !== 0, engine._quellon_asked_info() !== 0)
-        .then((a) => answered(() => engine._quellon_answer(a)));
-  } else if (asked === Asked.InputBox) {
-    inputBox(text(engine._quellon_asked_text(2)))
-        .then((typed) => answered(() => engine._quellon_answer_text(typed === null ? -1 : give(encoder.encode(typed)))));
-  } else if (asked === Asked.Load) {
-    storage.load().then((bytes) => answered(() => engine._quellon_loaded(give(bytes))));
+// The box on the screen, { id, kind }, until it is answered.
+let box = null;
+
+function showBox(id, kind, title, text, yesNo, info, prompt) {
+  box = { id, kind };
+  if (kind === Asked.MessageBox) {
+    messageBox(title, text, yesNo, info).then((a) => answered(id, () => engine._quellon_answer(id, a)));
   } else {
-    save().then((ok) => answered(() => engine._quellon_saved(ok ? 1 : 0)));
+    inputBox(prompt).then((name) =>
+      answered(id, () => engine._quellon_answer_text(id, name === null ? -1 : give(encoder.encode(name)))));
   }
+}
+
+function answered(id, answer) {
+  if (ended || box?.id !== id) return;
+  box = null;
+  answer();
 }
 
 // A tab closed (or left) with the name box open keeps the record with what
 // was typed so far: its save begins at once, and the browser lets it finish
 // as far as it lets a page's last work run.
 addEventListener("pagehide", () => {
-  if (!engine || ended || answering !== Asked.InputBox) return;
+  if (!engine || ended || box?.kind !== Asked.InputBox) return;
   const field = modal.querySelector("input[type=text]");
-  const typed = field ? fitName(field.value) : "";
+  const name = field ? fitName(field.value) : "";
   closeDialog();
-  answering = Asked.Nothing;
-  engine._quellon_session_ends(give(encoder.encode(typed)));
-  look(micros(performance.now()));
+  box = null;
+  engine._quellon_session_ends(give(encoder.encode(name)));
 });
 
-function answered(answer) {
-  if (ended) return;
-  answering = Asked.Nothing;
-  answer();
-  look(micros(performance.now()));
-  schedule();
+// game.dat's read or save under way, until its answer is handed back.
+let storing = false;
+// For the tests: the window shows what the last event and answer made of game.dat.
+if (trace) window.quellonSettled = () => !storing;
+// The first read has been answered: the window may show.
+let firstRead = null;
+
+function load() {
+  storing = true;
+  storage.load().then((bytes) => {
+    storing = false;
+    if (ended) return;
+    engine._quellon_loaded(give(bytes));
+    firstRead?.();
+    firstRead = null;
+  });
 }
 
-// Reads, compares and writes under the lock, which no box ever waits inside.
+// Reads under the lock, which no box ever waits inside; the driver compares
+// and hands back the line to write (page.line) or the record that stays
+// (page.kept).
+let toWrite = null;
 async function save() {
+  storing = true;
   const onFile = await storage.lockAndRead();
-  const size = engine._quellon_save_compare(give(onFile));
-  const line = size < 0 ? null : engine.HEAPU8.slice(engine._quellon_save_line(), engine._quellon_save_line() + size);
-  if (size < 0) {
-    // Another tab saved a record at least as high since this one read it.
-    const there = inspect(onFile);
-    const ours = engine._quellon_saving_score();
-    status(there.score === ours
-      ? `Another tab saved ${describe(there)} meanwhile, and a tie does not take a record: it stays with the one who ` +
-        "reached it first."
-      : `Another tab saved a higher record meanwhile, ${describe(there)}: it stays.`);
-  }
-  return storage.writeAndUnlock(line);
+  toWrite = null;
+  engine._quellon_save(give(onFile));
+  const ok = await storage.writeAndUnlock(toWrite);
+  storing = false;
+  if (!ended) engine._quellon_saved(ok ? 1 : 0);
 }
+
+// Another tab saved a record at least as high since this one read it.
+function kept(score, name, tie) {
+  const there = { score, name };
+  status(tie ? `Another tab saved ${describe(there)} meanwhile, and a tie does not take a record: it stays with the ` +
+               "one who reached it first."
+             : `Another tab saved a higher record meanwhile, ${describe(there)}: it stays.`);
+}
+
+// The most bytes a game.dat and a name take, as the engine's side says.
+const limits = { file: 0, name: 0 };
 
 // A name as the page keeps it: without NUL, which no name holds, and cut
 // at a character to the most that game.dat takes, which the status line says.
 function fitName(name) {
   name = name.replaceAll("\0", "");
-  const most = engine._quellon_largest_name();
+  const most = limits.name;
   if (name.length * 3 <= most) return name;
   const { read } = encoder.encodeInto(name, new Uint8Array(most));
   if (read === name.length) return name;

@@ -33,10 +33,11 @@ $("download").addEventListener("click", async () => {
 $("choose").addEventListener("click", () => $("load").click());
 
 // A file's record as the game reads it, and whether its bytes are the very
-// line the game writes for it.
+// line the game writes for it: the engine's side tells it by page.record.
+let inspected = null;
 function inspect(bytes) {
-  const exact = engine._quellon_inspect(give(bytes)) === 1;
-  return { exact, score: engine._quellon_inspected_score(), name: text(engine._quellon_inspected_name()) };
+  engine._quellon_inspect(give(bytes));
+  return inspected;
 }
 
 // The first bytes of a file as text, what is not printable as \xNN.
@@ -72,7 +73,7 @@ $("load").addEventListener("change", async (e) => {
   e.target.value = "";
   if (!file || !engine || ended) return;
   confirmation.close();
-  const largest = engine._quellon_largest_file();
+  const largest = limits.file;
   if (file.size > largest) {
     status(`${file.name} is too big for a game.dat (${file.size} bytes, at most ${largest}); the stored record is unchanged.`);
     return;
@@ -105,7 +106,6 @@ $("load").addEventListener("change", async (e) => {
   // The window shows it at once when no game is under way.
   inspect(bytes);
   const shown = engine._quellon_show_inspected() === 1;
-  draw();
   status(!ok ? `The browser's storage refused ${file.name}: the page holds its record until it is closed.`
              : `${file.name} is now the game's game.dat, ${describe(loaded)}` +
                (shown ? "." : "; the window shows it from the next game on."));

@@ -6,7 +6,7 @@
 const scrollKeys = new Set(["ArrowUp", "ArrowDown", "ArrowLeft", "ArrowRight", "PageUp", "PageDown", "Home", "End", " "]);
 // A game under way: its drop timer runs. Otherwise Tab, Enter and Space are
 // the page's, for its buttons.
-const playing = () => engine && !ended && engine._quellon_clock_next() >= 0;
+const playing = () => engine && !ended && armed;
 
 // Alt pressed and let go with no other key between: the menu bar, as on a desktop.
 let altAlone = false;

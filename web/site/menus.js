@@ -178,8 +178,7 @@ $("close").addEventListener("click", () => command(Menu.Close));
 
 // The level the engine runs at, for the Speed menu's radio items.
 const speedItems = [1, 2, 3, 4].map((level) => $(`mnule${level}`));
-function showLevel() {
-  const level = engine._quellon_level();
+function showLevel(level) {
   speedItems.forEach((item, i) => {
     const checked = String(i + 1 === level);
     if (item.getAttribute("aria-checked") !== checked) item.setAttribute("aria-checked", checked);

@@ -2,8 +2,7 @@
 // (createQuellon, its loader); the page's script is its side of the seam: the
 // window and its menus, the boxes, the system timer, the sounds and
 // game.dat's storage. Every event goes straight to the engine, which keeps or
-// drops what it cannot take now; after each event and each answer the page
-// looks at what the engine waits for. This file holds what its other files
+// drops what it cannot take now; the driver, beside it, asks the page back. This file holds what its other files
 // share; the build joins them in the order of page_scripts.cmake into one
 // scope, after early.js, the loader and touch.js, into quellon.js
 // (site_script.cmake), run once the document is parsed.
@@ -12,7 +11,7 @@ const kBoardCells = 220;
 const kPreviewCells = 12;
 const Menu = { New: 0, Quit: 5, Close: 8 };
 const Answer = { Ok: 1, Yes: 6, No: 7 };
-const Asked = { Nothing: 0, MessageBox: 1, InputBox: 2, Load: 3, Save: 4 };
+const Asked = { MessageBox: 1, InputBox: 2 };
 const kPitch = 16;  // cells are 17 px wide at a 16 px pitch: neighbours share a border line
 const kCell = 17;
 const kPreviewLeft = 192;
@@ -29,10 +28,5 @@ const trace = params.has("trace") ? (window.quellonTrace = []) : null;
 const note = (...what) => trace?.push([performance.now(), ...what]);
 
 let engine = null;
+// The driver has ended the program: nothing reaches it any more.
 let ended = false;
-// The question the page is answering: the box on the screen or the storage
-// work under way, until its answer is handed back.
-let answering = Asked.Nothing;
-// For the tests: game.dat is neither being read nor written, so the window
-// shows what the last event and answer made of it.
-if (trace) window.quellonSettled = () => answering !== Asked.Load && answering !== Asked.Save;

@@ -18,12 +18,27 @@ async function drawIcon() {
 
 // ---- Start.
 
+// What the driver asks of the page (page.cpp's page_* calls).
 const page = {
   pending: null,  // the bytes of a conversion, until the engine takes them
+  draw: drawn,
+  box: showBox,
+  arm,
+  load,
+  save: () => save(),
+  line: (bytes) => (toWrite = bytes),
+  kept,
+  record: (exact, score, name) => (inspected = { exact, score, name }),
+  limits(file, name) {
+    limits.file = file;
+    limits.name = name;
+  },
+  trace: traced,
   sound: (name) => sound.play(name),
   rebuilt: () => note("restart"),
   ended() {
     ended = true;
+    armed = false;
     clearTimeout(wakeUp);
     leaveMenus();
     $("window").hidden = true;
@@ -60,20 +75,17 @@ async function start() {
   await face;
   const seed = params.get("seed") ?? "";
   const random = crypto.getRandomValues(new Uint32Array(2));
-  give(encoder.encode(seed), module);
-  if (!module._quellon_start(random[0], random[1])) {
-    console.warn("Quellon: ?seed= is not a whole number; seeding at random");
-  }
   engine = module;
   fitCanvas();
-  // The board is painted while game.dat is read: the record changes only
-  // the captions, so the window shows as soon as it is in.
-  draw();
   // The window shows once its load step has read game.dat; what the player
-  // does meanwhile waits in the engine.
-  answering = Asked.Load;
-  const first = await storage.load();
-  answered(() => engine._quellon_loaded(give(first)));
+  // does meanwhile waits in the engine. The board is painted while game.dat
+  // is read: the record changes only the captions.
+  const read = new Promise((resolve) => (firstRead = resolve));
+  give(encoder.encode(seed), module);
+  if (!module._quellon_start(random[0], random[1], trace ? 1 : 0)) {
+    console.warn("Quellon: ?seed= is not a whole number; seeding at random");
+  }
+  await read;
   $("window").hidden = false;
   $("file").hidden = false;
   performance.mark("quellon-drawn");
