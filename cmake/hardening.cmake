@@ -17,9 +17,14 @@ else()
   set(CMAKE_POSITION_INDEPENDENT_CODE ON)
   include(CheckPIESupported)
   check_pie_supported()
-  # The fortified functions need the optimiser (glibc warns without it), and a
-  # packager who gives a level of their own keeps it.
-  if(NOT CMAKE_CXX_FLAGS MATCHES "_FORTIFY_SOURCE")
+  # The fortified functions need the optimiser (glibc warns without it): in
+  # the optimised build types, and in any other (None, as Debian's helpers
+  # pass) whose flags optimise. A packager who gives a level of their own
+  # (CPPFLAGS) keeps it.
+  if(CMAKE_CXX_FLAGS MATCHES "_FORTIFY_SOURCE")
+  elseif(CMAKE_CXX_FLAGS MATCHES "(^| )-O([1-9sz]|fast)?( |$)")
+    add_compile_definitions(_FORTIFY_SOURCE=2)
+  else()
     add_compile_definitions($<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:_FORTIFY_SOURCE=2>)
   endif()
 endif()

@@ -3,9 +3,12 @@
 # dist/: the .deb, the Windows zip and installer, the web site as a zip and
 # the source (git archive), each named with the project's version (CMake's,
 # written once in CMakeLists.txt), and SHA256SUMS. Every file's time is the
-# commit's (SOURCE_DATE_EPOCH), so that two runs give the same bytes.
-#   scripts/release.sh           build dist/
-#   scripts/release.sh --check   build twice, in two clean clones, and compare
+# commit's (SOURCE_DATE_EPOCH), so that two runs give the same bytes. The
+# builds are the test command's own (scripts/setup.sh, the presets of
+# CMakePresets.json), without their tests.
+#   scripts/release.sh                 build dist/
+#   scripts/release.sh --out DIR       build DIR instead (the test command's build-release/dist)
+#   scripts/release.sh --check         build twice, in two clean clones, and compare
 # Uncommitted changes are not in the release. Installs what is missing first;
 # QUELLON_JOBS sets how many compilers run at once (all cores by default).
 set -euo pipefail
@@ -16,11 +19,16 @@ source scripts/setup.sh
 jobs=${QUELLON_JOBS:-$jobs}
 
 check=0
-case ${1:-} in
-  --check) check=1 ;;
-  "") ;;
-  *) echo "usage: scripts/release.sh [--check]" >&2; exit 2 ;;
-esac
+out=$root/dist
+usage() { echo "usage: scripts/release.sh [--check] [--out DIR]" >&2; exit 2; }
+while [ $# -gt 0 ]; do
+  case $1 in
+    --check) check=1 ;;
+    --out) [ $# -ge 2 ] || usage; out=$(realpath -m "$2"); shift ;;
+    *) usage ;;
+  esac
+  shift
+done
 
 install_missing "${game_packages[@]}" dpkg-dev "${windows_packages[@]}" "${web_packages[@]}" git
 [ "$check" = 1 ] && install_missing diffoscope
@@ -42,10 +50,10 @@ release() {
     export LC_ALL=C.UTF-8 TZ=UTC
     umask 022
     off=(-DCMAKE_BUILD_TYPE=Release -DQUELLON_BUILD_TESTS=OFF -DQUELLON_BUILD_BENCH=OFF)
-    build build "${off[@]}"
+    build native "${off[@]}"
     (cd build && cpack -G DEB >/dev/null)
-    build build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake "${off[@]}"
-    build_web build-web -DQUELLON_BUILD_TESTS=OFF -DQUELLON_BUILD_BENCH=OFF
+    build win "${off[@]}"
+    build web "${off[@]}"
     version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/CMakeCache.txt)
     [ -n "$version" ] || { echo "release.sh: no project version in the build" >&2; exit 1; }
 
@@ -56,7 +64,8 @@ release() {
     local files
     mapfile -t files < <(cd build-web/site && find . -type f | sed 's|^\./||' | sort)
     /usr/bin/python3 cmake/make_zip.py "$out/quellon-$version-site.zip" "$SOURCE_DATE_EPOCH" build-web/site "${files[@]}"
-    git archive --format=tar --prefix="quellon-$version/" HEAD | gzip -n -9 >"$out/quellon-$version.tar.gz"
+    # Files 0644 and programs 0755, whatever the clone's umask was.
+    git -c tar.umask=0022 archive --format=tar --prefix="quellon-$version/" HEAD | gzip -n -9 >"$out/quellon-$version.tar.gz"
     (cd "$out" && sha256sum -- * >SHA256SUMS)
   )
 }
@@ -65,10 +74,11 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 if [ "$check" = 0 ]; then
   release "$work/clone" "$work/dist"
-  rm -rf dist
-  mv "$work/dist" dist
-  echo "== dist/:"
-  (cd dist && cat SHA256SUMS)
+  rm -rf "$out"
+  mkdir -p "$(dirname "$out")"
+  mv "$work/dist" "$out"
+  echo "== $out:"
+  (cd "$out" && cat SHA256SUMS)
   exit 0
 fi
 

@@ -26,8 +26,9 @@ test_packages+=(weston)
 test_packages+=(python3-pyte)
 # Building the .deb (cpack -G DEB) and checking it and its menu entry.
 test_packages+=(dpkg-dev file lintian desktop-file-utils appstream x11-xserver-utils)
-# hardening-check, which reads the programs for a distribution's hardening.
-test_packages+=(devscripts)
+# hardening-check, which reads the programs for a distribution's hardening,
+# and the reader of Debian's machine-readable copyright files.
+test_packages+=(devscripts python3-debian)
 # The Windows program (scripts/windows.sh): the cross compiler, Wine to test
 # it, the imaging library that makes its icon and the PE reader that reads it
 # back with the version, setpriv to play as nobody, wixl for the installer and

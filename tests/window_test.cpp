@@ -39,12 +39,12 @@
 #include <vector>
 
 #include "game/game.h"
+#include "highscore/places.h"
 #include "qt/board_view.h"
 #include "qt/boxes.h"
 #include "qt/caption_frame.h"
 #include "qt/game_font.h"
 #include "qt/layout.h"
-#include "highscore/places.h"
 #include "qt/main_window.h"
 #include "qt/sounds.h"
 #include "tests/faults/sim_process.h"
@@ -177,6 +177,26 @@ class WindowTest : public QObject {
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get(), kPatience));
     }
+    // New, and a board on which the T's next tick locks it with a red cell in
+    // row 0 after a score of 10: the record's name box, once it shows (null
+    // when no game ran or no box came).
+    QInputDialog* recordNameBox() {
+        choose("conNew");
+        if (!state().timer(1).enabled()) return nullptr;
+        GameState& s = window->driver().editState();
+        const std::int64_t anchor = value(s.anchor);
+        for (std::int64_t cell : {anchor + 11, anchor + 13, anchor + 23}) s.board.setMark(cell, Mark::Occupied);
+        s.board.setColour(10, Colour::Red);
+        s.score = "10";
+        QInputDialog* nameBox = nullptr;
+        const bool shown = QTest::qWaitFor(
+            [&] {
+                nameBox = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+                return nameBox != nullptr && nameBox->isVisible();
+            },
+            kPatience);
+        return shown ? nameBox : nullptr;
+    }
 
     // Every visible cell of the grab has the colour the engine gives it.
     void compareGrab(int red, int previewRed) { compareCells(window->board()->grab().toImage(), red, previewRed); }
@@ -247,22 +267,9 @@ private slots:
     // name box of a record is open: the record is kept with what was typed
     // so far, cleaned as a confirmed name is, and the program ends.
     void aSessionThatEndsKeepsTheNameBeingTyped() {
-        choose("conNew");
-        QVERIFY(state().timer(1).enabled());
-        // The T locks at its next tick with a red cell in row 0, after a score of 10.
-        GameState& s = window->driver().editState();
-        const std::int64_t anchor = value(s.anchor);
-        for (std::int64_t cell : {anchor + 11, anchor + 13, anchor + 23}) s.board.setMark(cell, Mark::Occupied);
-        s.board.setColour(10, Colour::Red);
-        s.score = "10";
         QSignalSpy ended(window.get(), &MainWindow::programEnded);
-        QInputDialog* nameBox = nullptr;
-        QVERIFY(QTest::qWaitFor(
-            [&] {
-                nameBox = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
-                return nameBox != nullptr && nameBox->isVisible();
-            },
-            kPatience));
+        QInputDialog* nameBox = recordNameBox();
+        QVERIFY(nameBox != nullptr);
         nameBox->setTextValue(QStringLiteral("小\"明"));
         const QPointer<QInputDialog> shown = nameBox;
         window->sessionEnds();
@@ -673,19 +680,8 @@ private slots:
             std::filesystem::remove_all(dir() / "game.dat", ec);
             std::filesystem::create_directories(dir() / "game.dat" / "held");  // every save fails
             open();
-            choose("conNew");
-            GameState& s = window->driver().editState();
-            const std::int64_t anchor = value(s.anchor);
-            for (std::int64_t cell : {anchor + 11, anchor + 13, anchor + 23}) s.board.setMark(cell, Mark::Occupied);
-            s.board.setColour(10, Colour::Red);
-            s.score = "10";
-            QInputDialog* nameBox = nullptr;
-            QVERIFY(QTest::qWaitFor(
-                [&] {
-                    nameBox = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
-                    return nameBox != nullptr && nameBox->isVisible();
-                },
-                kPatience));
+            QInputDialog* nameBox = recordNameBox();
+            QVERIFY(nameBox != nullptr);
             nameBox->setTextValue(QStringLiteral("ed"));
             nameBox->accept();
             QMessageBox* lose = nullptr;

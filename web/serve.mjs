@@ -16,6 +16,7 @@ const types = {
   ".ttf": "font/ttf",
   ".wav": "audio/wav",
   ".xpm": "text/plain; charset=utf-8",
+  ".txt": "text/plain; charset=utf-8",
   ".png": "image/png",
   ".webmanifest": "application/manifest+json",
 };

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The programs carry the hardening of a distribution's package.
 #   hardening.sh elf FILE...            hardening-check (Debian's devscripts) on each
+#   hardening.sh elf --cppflags FLAGS COMPILE_COMMANDS FILE...
+#                                       and every compile of the build had FLAGS (CPPFLAGS)
 #   hardening.sh pe OBJDUMP FILE...     a Windows program's header and imports
 set -euo pipefail
 
@@ -11,6 +13,19 @@ fail() { echo "FAIL: $*"; status=1; }
 
 case $kind in
 elf)
+  if [ "${1:-}" = --cppflags ]; then
+    flags=$2 commands=$3
+    shift 3
+    # Each flag, as a word of each compile's command line.
+    read -r -a words <<<"$flags"
+    compiles=$(/usr/bin/python3 -c 'import json, sys; [print(c["command"]) for c in json.load(open(sys.argv[1]))]' "$commands")
+    [ -n "$compiles" ] || fail "$commands lists no compile"
+    for word in "${words[@]}"; do
+      missing=$(grep -v -c -F -- " $word " <<<"$compiles" || true)
+      [ "$missing" = 0 ] || fail "$missing of $(wc -l <<<"$compiles") compiles lack $word: $(grep -v -m1 -F -- " $word " <<<"$compiles")"
+    done
+    [ "$status" = 0 ] && echo "ok: every one of $(wc -l <<<"$compiles") compiles has $flags"
+  fi
   command -v hardening-check >/dev/null || { echo "skipped: hardening-check (devscripts) is not installed"; exit 77; }
   for file in "$@"; do
     # Debian 12's start files (crti.o's _init) are built without

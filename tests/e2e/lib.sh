@@ -90,12 +90,8 @@ lose_game() {
 start_manager() {
   local name=$1
   shift
-  # An X server resets when its last client leaves, and refuses the clients
-  # that connect meanwhile: the manager, if a probe came and went before it.
-  # A client that stays from the start keeps the server up.
-  xprop -root -spy _QUELLON_NONE >"$work/held" 2>&1 &
-  pids+=($!)
-  wait_for "$patience" grep -q _QUELLON_NONE "$work/held" || fail "no client can connect to the display: $(cat "$work/held")"
+  # The manager too would be refused during a reset.
+  hold_display "$work"
   "$@" >"$work/$name.log" 2>&1 &
   pids+=($!)
   # It has taken over once it names itself on the root window.

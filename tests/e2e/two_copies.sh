@@ -6,6 +6,8 @@
 #   two_copies.sh QUELLON QUELLON-PROBE
 display_size=1024x768
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+# Each copy starts right after a search for the windows has come and gone.
+hold_display "$work"
 
 # at ID: the window's top left corner on the screen, as X,Y.
 at() {

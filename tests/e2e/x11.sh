@@ -34,6 +34,17 @@ start_display() {
   unset QT_QPA_PLATFORM
 }
 
+# hold_display FOLDER: a client that stays connected until the test ends. An X
+# server resets when its last client leaves, forgetting its keyboard map, and
+# refuses the clients that connect meanwhile: a program started just after a
+# probe came and went would find no display.
+hold_display() {
+  xprop -root -spy _QUELLON_NONE >"$1/held" 2>&1 &
+  pids+=($!)
+  wait_for "$patience" grep -q _QUELLON_NONE "$1/held" ||
+    { echo "FAIL: no client can connect to the display: $(cat "$1/held")" >&2; exit 1; }
+}
+
 # visible TITLE: the ids of the mapped windows titled TITLE.
 visible() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null; }
 

@@ -6,10 +6,16 @@
 #   install.sh prefix BUILD_DIR QUELLON-SIM   cmake --install into a temporary prefix
 #   install.sh deb BUILD_DIR QUELLON-SIM      cpack, lintian, apt-get install, and a
 #                                              reinstall that must keep the record
+#   install.sh unpacked DEB QUELLON-SIM       a released .deb unpacked (dpkg-deb -x) into
+#                                              a scratch root and played from there
 # The deb mode needs root on Debian and removes the package again at the end.
 set -euo pipefail
 mode=$1
-build=$(cd "$2" && pwd)
+if [ "$mode" = unpacked ]; then
+  package=$(realpath "$2")
+else
+  build=$(cd "$2" && pwd)
+fi
 sim=$3
 
 # Pure fast drops with this seed clear one row before the pile reaches the
@@ -83,13 +89,17 @@ grep -q '^save "10,' "$work/sim/transcript" ||
 if [ "$mode" = prefix ]; then
   root=$work/prefix
   cmake --install "$build" --prefix "$root" >"$work/install.log" || { cat "$work/install.log" >&2; fail "cmake --install"; }
+elif [ "$mode" = unpacked ]; then
+  dpkg-deb -x "$package" "$work/unpacked" || fail "dpkg-deb -x $package"
+  chmod 755 "$work/unpacked"
+  root=$work/unpacked/usr
 else
   root=/usr
   cpack -G DEB -B "$work/deb" --config "$build/CPackConfig.cmake" >"$work/cpack.log" 2>&1 ||
     { cat "$work/cpack.log" >&2; fail "cpack"; }
   deb=$(echo "$work"/deb/quellon_*.deb)
   [ -f "$deb" ] || fail "cpack wrote no quellon_*.deb"
-  lintian --fail-on error "$deb" >"$work/lintian.log" 2>&1 || { cat "$work/lintian.log" >&2; fail "lintian reports errors"; }
+  lintian --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1 || { cat "$work/lintian.log" >&2; fail "lintian reports errors or warnings"; }
   installed=1
   DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "$deb" >"$work/apt.log" 2>&1 ||
     { cat "$work/apt.log" >&2; fail "apt-get install $deb"; }
@@ -103,6 +113,11 @@ for size in 32 64 128 256; do
   file -b "$icon" | grep -q "^PNG image data, $size x $size," || fail "$icon: $(file -b "$icon")"
 done
 command=$(sed -n 's/^Exec=//p' "$entry")
+if [ "$mode" = unpacked ]; then
+  # The entry names the command where the package puts it.
+  [ "$command" = /usr/games/quellon ] || fail "the menu entry starts '$command'"
+  command=$root/games/quellon
+fi
 [ "$command" = "$root/games/quellon" ] || fail "the menu entry starts '$command'"
 program=$root/lib/quellon
 for file in quellon libquellon_voice.so fire.wav applause.wav; do [ -f "$program/$file" ] || fail "$program/$file is not installed"; done
@@ -125,7 +140,7 @@ else
   chmod -R a-w "$root"
 fi
 env_vars=(HOME="$home" XDG_RUNTIME_DIR="$work/runtime" QUELLON_SEED=$seed)
-if [ "$mode" = prefix ]; then
+if [ "$mode" != deb ]; then
   data=$work/home/data
   env_vars+=(XDG_DATA_HOME="$data")
 else
@@ -141,6 +156,8 @@ fi
 # A display of our own that the player may use.
 source "$(dirname "${BASH_SOURCE[0]}")/../e2e/x11.sh"
 start_display "$work"
+# The spare keycodes below must outlive the xmodmap that sets them.
+hold_display "$work"
 unset XDG_DATA_HOME
 
 # Spare keycodes carry the name's Chinese characters for good. Else xdotool

@@ -1,0 +1,126 @@
+# The release notes (NEWS.md) as the packages want them, read at configure
+# time: the AppStream releases, the Debian changelog and the man page's date.
+#   quellon_news(NEWS_FILE CONTACT) sets, in the caller's scope,
+#     QUELLON_NEWS_APPSTREAM   the <release> elements, newest first
+#     QUELLON_NEWS_CHANGELOG   changelog.Debian's text
+#     QUELLON_NEWS_MAN_DATE    "Month YYYY" of the newest release
+# and stops the configure when the newest release is not PROJECT_VERSION.
+
+# The day of the week of a date (Zeller's congruence), for the changelog's
+# RFC 5322 dates.
+function(news_weekday var year month day)
+  if(month LESS 3)
+    math(EXPR month "${month} + 12")
+    math(EXPR year "${year} - 1")
+  endif()
+  math(EXPR h "(${day} + (13 * (${month} + 1)) / 5 + ${year} + ${year} / 4 - ${year} / 100 + ${year} / 400) % 7")
+  set(days Sat Sun Mon Tue Wed Thu Fri)
+  list(GET days ${h} name)
+  set(${var} ${name} PARENT_SCOPE)
+endfunction()
+
+function(news_xml var text)
+  string(REPLACE "&" "&amp;" text "${text}")
+  string(REPLACE "<" "&lt;" text "${text}")
+  string(REPLACE ">" "&gt;" text "${text}")
+  set(${var} "${text}" PARENT_SCOPE)
+endfunction()
+
+# news_wrap(VAR TEXT): an item of Debian's changelog, "  * " and its lines
+# wrapped at 80 columns, as lintian wants them.
+function(news_wrap var text)
+  string(REPLACE " " ";" words "${text}")
+  set(out "  *")
+  set(line "  *")
+  foreach(word IN LISTS words)
+    string(LENGTH "${line} ${word}" length)
+    if(length GREATER 80 AND NOT line STREQUAL "    " AND NOT line STREQUAL "  *")
+      string(APPEND out "\n    ${word}")
+      set(line "    ${word}")
+    else()
+      string(APPEND out " ${word}")
+      string(APPEND line " ${word}")
+    endif()
+  endforeach()
+  set(${var} "${out}\n" PARENT_SCOPE)
+endfunction()
+
+function(quellon_news news contact)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${news})
+  # Split into lines by hand: a semicolon in the text stands in as a unit
+  # separator meanwhile, since CMake's lists split at it.
+  file(READ ${news} text)
+  string(ASCII 31 semicolon)
+  string(REPLACE ";" "${semicolon}" text "${text}")
+  string(REPLACE "\r" "" text "${text}")
+  string(REPLACE "\n" ";" lines "${text}")
+  set(months January February March April May June July August September October November December)
+  set(appstream "")
+  set(changelog "")
+  set(newest "")
+  set(version "")
+  set(items "")
+  # One more, empty heading closes the last release.
+  list(APPEND lines "## end")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^## ")
+      if(version)
+        # The release that this heading closes.
+        set(xml_items "")
+        set(deb_items "")
+        foreach(item IN LISTS items)
+          news_xml(escaped "${item}")
+          string(APPEND xml_items "          <li>${escaped}</li>\n")
+          news_wrap(wrapped "${item}")
+          string(APPEND deb_items "${wrapped}")
+        endforeach()
+        string(APPEND appstream "    <release version=\"${version}\" date=\"${year}-${month}-${day}\">\n"
+                                "      <description>\n        <ul>\n${xml_items}        </ul>\n      </description>\n"
+                                "    </release>\n")
+        math(EXPR month_number "${month}")
+        math(EXPR day_number "${day}")
+        news_weekday(weekday ${year} ${month_number} ${day_number})
+        math(EXPR month_index "${month_number} - 1")
+        list(GET months ${month_index} month_name)
+        string(SUBSTRING ${month_name} 0 3 month_short)
+        if(changelog)
+          string(APPEND changelog "\n")
+        endif()
+        string(APPEND changelog "quellon (${version}-1) unstable; urgency=medium\n\n${deb_items}\n"
+                                " -- ${contact}  ${weekday}, ${day} ${month_short} ${year} 00:00:00 +0000\n")
+        if(NOT newest)
+          set(newest ${version})
+          set(QUELLON_NEWS_MAN_DATE "${month_name} ${year}" PARENT_SCOPE)
+        endif()
+      endif()
+      set(items "")
+      set(version "")
+      if(line STREQUAL "## end")
+        break()
+      endif()
+      if(NOT line MATCHES "^## ([0-9]+(\\.[0-9]+)*) \\(([0-9][0-9][0-9][0-9])-([01][0-9])-([0-3][0-9])\\)$")
+        message(FATAL_ERROR "${news}: '${line}' is no heading '## VERSION (YYYY-MM-DD)'")
+      endif()
+      set(version ${CMAKE_MATCH_1})
+      set(year ${CMAKE_MATCH_3})
+      set(month ${CMAKE_MATCH_4})
+      set(day ${CMAKE_MATCH_5})
+    elseif(version AND line MATCHES "^- (.+)$")
+      list(APPEND items "${CMAKE_MATCH_1}")
+    elseif(version AND items AND line MATCHES "^  +(.+)$")
+      # A continuation line of the last item.
+      list(POP_BACK items last)
+      list(APPEND items "${last} ${CMAKE_MATCH_1}")
+    elseif(version AND NOT line STREQUAL "")
+      message(FATAL_ERROR "${news}: '${line}' under ${version} is no item ('- ...') nor its continuation")
+    endif()
+  endforeach()
+  if(NOT newest STREQUAL PROJECT_VERSION)
+    message(FATAL_ERROR "${news}: the newest release is '${newest}', the project's version ${PROJECT_VERSION}: "
+                        "say what ${PROJECT_VERSION} brings, under '## ${PROJECT_VERSION} (YYYY-MM-DD)' at the top")
+  endif()
+  string(REPLACE "${semicolon}" ";" appstream "${appstream}")
+  string(REPLACE "${semicolon}" ";" changelog "${changelog}")
+  set(QUELLON_NEWS_APPSTREAM "${appstream}" PARENT_SCOPE)
+  set(QUELLON_NEWS_CHANGELOG "${changelog}" PARENT_SCOPE)
+endfunction()
