@@ -62,6 +62,7 @@ Driver::Driver(Shell& shell, std::unique_ptr<Store> store, Options options)
       store_(std::move(store)),
       now_(options.now ? std::move(options.now) : steadyMicros),
       trace_(std::move(options.trace)),
+      rebuilt_(std::move(options.rebuilt)),
       generator_(seedOf(options.seed)),
       engine_(*this) {
     if (!trace_ && trace::enabled()) trace_ = trace::event;
@@ -91,8 +92,10 @@ void Driver::command(MenuCommand command) {
 
 void Driver::wake() {
     for (int i = 0; i < kTicksPerWake && !held_ && !engine_.boxOpen() && !engine_.ended(); ++i) {
+        const std::optional<std::int64_t> due = clock_.next();
         const std::optional<int> timer = clock_.takeDue(now());
         if (!timer) break;
+        lastDue_ = due.value_or(0);
         const TickOutcome outcome = engine_.tick(*timer);
         // A tick's line tells that its step has run to its end: a lock that
         // ends the game is told once its boxes are answered.

@@ -84,6 +84,8 @@ public:
         std::optional<std::uint64_t> seed;
         // Where the lines of the trace go; QUELLON_TRACE's file when empty.
         std::function<void(std::string_view)> trace;
+        // The window was built afresh (a restart), for a trace of the shell's own.
+        std::function<void()> rebuilt;
     };
 
     // Builds the engine and answers its first read of game.dat; the shell is
@@ -110,17 +112,24 @@ public:
     // While held (a terminal too small to show the game), the timers stand
     // still; after, each counts its period afresh.
     void hold(bool held);
+    // A store that answers later (the page's) has answered: the loop goes on.
+    void storeAnswered() { sync(); }
 
     const GameState& state() const { return engine_.state(); }
     GameState& editState() { return engine_.editState(); }
     const Engine& engine() const { return engine_; }
     const DropClock& clock() const { return clock_; }
     bool ended() const { return engine_.ended(); }
+    // When the last tick handed to the engine was due, on the driver's
+    // clock: for a trace that shows no tick came early.
+    std::int64_t lastDue() const { return lastDue_; }
 
 private:
     void playSound(std::string_view fileName) override { shell_.playSound(fileName); }
     double randomFraction() override { return fractionFrom(generator_()); }
-    void windowRebuilt() override {}
+    void windowRebuilt() override {
+        if (rebuilt_) rebuilt_();
+    }
     void endProgram() override {}
 
     // After every event and answer: game.dat answered, a new box handed out,
@@ -134,9 +143,11 @@ private:
     std::unique_ptr<Store> store_;
     std::function<std::int64_t()> now_;
     std::function<void(std::string_view)> trace_;
+    std::function<void()> rebuilt_;
     std::mt19937_64 generator_;
     Engine engine_;
     DropClock clock_;
+    std::int64_t lastDue_ = 0;
     std::uint64_t lastBox_ = 0;
     std::uint64_t asked_ = 0;  // the id of the box out with the shell, 0 for none
     std::string tickLine_;     // a tick's trace line, told once its boxes are answered

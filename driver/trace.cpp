@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace quellon::trace {
 namespace {
@@ -16,7 +17,11 @@ std::FILE* open() {
     const char* name = std::getenv("QUELLON_TRACE");
     if (name == nullptr || *name == '\0') return nullptr;
     std::FILE* file = std::fopen(name, "a");
-    if (file == nullptr) std::fprintf(stderr, "quellon: cannot open the trace file %s\n", name);
+    if (file == nullptr) {
+        std::fputs("quellon: cannot open the trace file ", stderr);
+        std::fputs(name, stderr);
+        std::fputs("\n", stderr);
+    }
     return file;
 #endif
 }
@@ -36,7 +41,11 @@ void event(std::string_view what) {
     const auto ns =
         std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
             .count();
-    std::fprintf(f, "%lld %.*s\n", static_cast<long long>(ns), static_cast<int>(what.size()), what.data());
+    std::string line = std::to_string(static_cast<long long>(ns));
+    line += ' ';
+    line += what;
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), f);
     std::fflush(f);  // the reader watches the file while the game runs
 }
 

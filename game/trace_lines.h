@@ -3,7 +3,9 @@
 // window alike.
 #pragma once
 
-#include <cstdio>
+#include <cctype>
+#include <charconv>
+#include <cstdint>
 #include <iterator>
 #include <string>
 
@@ -20,21 +22,24 @@ inline std::string menuTrace(MenuCommand command) {
     return std::string("menu ") + kNames[static_cast<int>(command)];
 }
 
+// Built without printf, which would double the page's engine.
+
 // "tick 3 moved": a tick's timer and what its step did.
 inline std::string tickTrace(int timer, TickOutcome outcome) {
-    char line[32];
-    std::snprintf(line, sizeof line, "tick %d %s", timer,
-                  outcome == TickOutcome::Locked  ? "locked"
-                  : outcome == TickOutcome::Moved ? "moved"
-                                                  : "idle");
-    return line;
+    return "tick " + std::to_string(timer) +
+           (outcome == TickOutcome::Locked  ? " locked"
+            : outcome == TickOutcome::Moved ? " moved"
+                                            : " idle");
 }
 
 // "key U+0034": a typed character's code point, at least four hex digits.
 inline std::string keyTrace(char32_t character) {
-    char line[24];
-    std::snprintf(line, sizeof line, "key U+%04X", static_cast<unsigned>(character));
-    return line;
+    char digits[8];
+    char* end = std::to_chars(digits, digits + sizeof digits, static_cast<std::uint32_t>(character), 16).ptr;
+    std::string hex(digits, end);
+    for (char& c : hex) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (hex.size() < 4) hex.insert(0, 4 - hex.size(), '0');
+    return "key U+" + hex;
 }
 
 }  // namespace quellon

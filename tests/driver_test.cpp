@@ -48,7 +48,8 @@ struct Fixture {
         : scratch(quellon::testing::scratchFolder("driver")),
           folder(scratch / sub),
           driver(shell, gameDatBeside(folder),
-                 {[this] { return clock; }, seed, [this](std::string_view line) { trace.emplace_back(line); }}) {
+                 {[this] { return clock; }, seed, [this](std::string_view line) { trace.emplace_back(line); },
+                  [this] { ++rebuilds; }}) {
         shell.driver = &driver;
         driver.start();
     }
@@ -75,6 +76,7 @@ struct Fixture {
 
     std::int64_t clock = 1'000'000;
     std::vector<std::string> trace;
+    int rebuilds = 0;
     std::filesystem::path scratch;
     std::filesystem::path folder;
     RecordingShell shell;
@@ -86,6 +88,16 @@ TEST(Driver, NothingIsArmedOrAskedUntilAGameStarts) {
     EXPECT_EQ(f.shell.armed, (std::vector<std::optional<std::int64_t>>{std::nullopt}));
     EXPECT_TRUE(f.shell.boxes.empty());
     EXPECT_GE(f.shell.draws, 1);
+    EXPECT_EQ(f.rebuilds, 0);
+}
+
+// "-" starts again: the window is built afresh, which the shell's hook hears.
+TEST(Driver, ARestartIsTold) {
+    Fixture f;
+    f.driver.command(MenuCommand::New);
+    const int before = f.rebuilds;
+    f.driver.key(U'-');
+    EXPECT_EQ(f.rebuilds, before + 1);
 }
 
 // A box is handed out once, however many events and wake-ups reach the
@@ -142,6 +154,7 @@ TEST(Driver, TheTimerIsArmedAsTheClockSays) {
     f.clock += 250'000;
     f.driver.wake();
     EXPECT_EQ(f.traced("tick "), 1);
+    EXPECT_EQ(f.driver.lastDue(), 1'350'000);  // the period from New on, whatever the key did
     EXPECT_EQ(f.shell.lastArm(), 350'000);
 
     f.driver.key(U'+');

@@ -18,6 +18,9 @@
 #ifndef QUELLON_SITE_DIR
 #error "QUELLON_SITE_DIR names the page's source folder"
 #endif
+#ifndef QUELLON_PAGE_SCRIPTS
+#error "QUELLON_PAGE_SCRIPTS lists the page's script files, comma-separated"
+#endif
 
 namespace {
 
@@ -38,8 +41,18 @@ const std::string& style() {
     static const std::string text = readSite("page.css");
     return text;
 }
+// The page's script: its files joined, as the build joins them.
 const std::string& script() {
-    static const std::string text = readSite("page.js");
+    static const std::string text = [] {
+        std::string joined;
+        std::istringstream names(QUELLON_PAGE_SCRIPTS);
+        for (std::string name; std::getline(names, name, ',');) {
+            const std::string part = readSite(name.c_str());
+            if (part.empty()) return std::string();  // a file missing fails TheFilesAreThere
+            joined += part + "\n";
+        }
+        return joined;
+    }();
     return text;
 }
 
@@ -67,7 +80,7 @@ int pixelsOf(const std::string& declarations, const std::string& property) {
     return std::stoi(m[1]);
 }
 
-// `const NAME = VALUE;` in page.js, or "".
+// `const NAME = VALUE;` in the page's script, or "".
 std::string constant(const std::string& name) {
     std::smatch m;
     if (!std::regex_search(script(), m, std::regex("\\bconst " + name + R"( = ([^;\n]*);)"))) return {};
@@ -87,7 +100,7 @@ std::map<std::string, int> pairs(const std::string& object) {
 TEST(Site, TheFilesAreThere) {
     ASSERT_FALSE(html().empty()) << QUELLON_SITE_DIR "/index.html";
     ASSERT_FALSE(style().empty()) << QUELLON_SITE_DIR "/page.css";
-    ASSERT_FALSE(script().empty()) << QUELLON_SITE_DIR "/page.js";
+    ASSERT_FALSE(script().empty()) << QUELLON_SITE_DIR ": " QUELLON_PAGE_SCRIPTS;
 }
 
 // One line per menu entry, in order, indented by its depth: the form's
@@ -202,7 +215,7 @@ TEST(Site, TheScriptNumbersCommandsAnswersAndQuestionsAsTheEngineDoes) {
                                               {"Save", static_cast<int>(Asked::Save)}};
     const auto check = [](const std::string& name, const std::map<std::string, int>& engine) {
         const std::map<std::string, int> page = pairs(constant(name));
-        EXPECT_FALSE(page.empty()) << "page.js has no const " << name;
+        EXPECT_FALSE(page.empty()) << "the page's script has no const " << name;
         for (const auto& [key, value] : page) {
             const auto known = engine.find(key);
             if (known == engine.end()) {
@@ -222,12 +235,9 @@ TEST(Site, TheScriptDrawsTheFormsCellsInItsColours) {
         const char* name;
         int value;
     } numbers[] = {
-        {"kBoardCells", kColumns * kVisibleRows},
-        {"kPreviewCells", kPreviewCells},
-        {"kPitch", px(form::kCellPitch)},
-        {"kCell", px(form::kCellSize)},
-        {"kPreviewLeft", px(form::kPreviewLeft)},
-        {"kClientWidth", px(form::kClientWidth)},
+        {"kBoardCells", kColumns * kVisibleRows},   {"kPreviewCells", kPreviewCells},
+        {"kPitch", px(form::kCellPitch)},           {"kCell", px(form::kCellSize)},
+        {"kPreviewLeft", px(form::kPreviewLeft)},   {"kClientWidth", px(form::kClientWidth)},
         {"kClientHeight", px(form::kClientHeight)},
     };
     for (const auto& n : numbers) {

@@ -10,7 +10,7 @@ set(allowed_highscore "game/platform.h")
 set(allowed_driver "game" "highscore")
 set(allowed_sim "game" "highscore")
 set(allowed_qt "game" "highscore" "driver" "assets")
-set(allowed_web "game" "highscore")
+set(allowed_web "game" "highscore" "driver")
 set(allowed_win32 "game" "highscore" "driver" "assets")
 # The terminal is written against the driver and the engine's state alone.
 set(allowed_terminal "game" "driver")
