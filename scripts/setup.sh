@@ -35,6 +35,8 @@ test_packages+=(devscripts python3-debian)
 # olefile, which settles the times and the code that wixl writes into it.
 windows_packages=(cmake ninja-build g++ g++-mingw-w64-x86-64 wine wine64 python3-pil python3-pefile python3-fonttools
   python3-brotli fonts-arphic-uming xvfb xdotool util-linux wixl python3-olefile)
+# msiinfo, with which the release's tries read the installer's version and files back.
+windows_packages+=(msitools)
 # The fuzzers: clang with libFuzzer.
 test_packages+=(clang libclang-rt-14-dev)
 # The browser build: emscripten (whose link step runs acorn under node), the
