@@ -107,6 +107,12 @@ void Driver::wake() {
     sync();
 }
 
+bool Driver::showRecord() {
+    if (ended_ || !engine_.showRecord()) return false;
+    sync();
+    return true;
+}
+
 bool Driver::answer(std::uint64_t id, Answer given) {
     if (id == 0 || id != asked_) return false;
     asked_ = 0;
