@@ -608,18 +608,22 @@ const tests = {
   // restart's read first tries the record once more, as a save compares with
   // what the storage holds, not with the visit's record, so that a higher
   // record another tab saved meanwhile stays; and where the storage still
-  // refuses it, the window goes on showing it.
+  // refuses it, the window goes on showing it. Ended instead (No), the
+  // program tries it once more and says nothing when that works.
   async refused() {
     const cases = [
       ["the storage works again", async () => {}, "10,\"kept\"\r\n", ["10", "kept"], /^$/],
+      ["the storage works again by the end", async () => {}, "10,\"kept\"\r\n", null, null],
       ["another tab's higher record meanwhile", (page) => store(page, "20,\"other\"\r\n"), "20,\"other\"\r\n",
        ["20", "other"], /^Another tab saved a higher record meanwhile, a best score of 20 held by "other": it stays\.$/],
       ["another tab's lower record meanwhile", (page) => store(page, "5,\"low\"\r\n"), "10,\"kept\"\r\n",
        ["10", "kept"], /^$/],
-      ["still refused", async (page) => page.evaluate(() => (window.refuse = true)), "5,\"low\"\r\n", ["10", "kept"],
-       /^$/],
+      ["still refused, over a lower record", async (page) => {
+        await store(page, "5,\"low\"\r\n");
+        await page.evaluate(() => (window.refuse = true));
+      }, "5,\"low\"\r\n", ["10", "kept"], /^$/],
     ];
-    for (const [what, meanwhile, file, window, says] of cases) {
+    for (const [what, meanwhile, file, labels, says] of cases) {
       await withBrowser(async ({ browser, url, downloads }) => {
         const page = await browser.newPage();
         await page.evaluateOnNewDocument(() => {
@@ -640,20 +644,78 @@ const tests = {
         await waitFor("the lose question", async () => (await dialog(page))?.title === "Question");
         equal(await stored(page), null, `${what}: nothing stored by the refused save`);
         await page.evaluate(() => (window.refuse = false));
-        if (what === "still refused") await store(page, "5,\"low\"\r\n");
         await page.$eval("#status", (e) => (e.textContent = ""));
         await meanwhile(page);
+        if (!labels) {
+          await page.keyboard.press("n");
+          await page.waitForSelector("#ended:not([hidden])");
+          await waitFor("the end's try", () => page.evaluate(() => window.quellonSettled()));
+          equal((await stored(page))?.toString(), file, `${what}: the storage after the end`);
+          equal(await shown(page, "file"), null, `${what}: nothing said or offered at the end`);
+          return;
+        }
         await page.keyboard.press("y");
         await waitFor("the restart", async () => !(await dialog(page)) && (await page.evaluate(() => window.quellonSettled())));
         equal((await stored(page))?.toString(), file, `${what}: the storage after the restart`);
-        equal([await caption(page, "Label4"), await caption(page, "Label5")], window, `${what}: the window after the restart`);
+        equal([await caption(page, "Label4"), await caption(page, "Label5")], labels, `${what}: the window after the restart`);
         const said = await page.$eval("#status", (e) => e.textContent);
         check(says.test(said), `${what}: the status line: ${said}`);
-        // The download gives the record the storage holds, or the one it refused.
+        // The download gives the record the window shows: the stored one, or the one refused.
         const bytes = await download(downloads, () => page.click("#download"));
-        equal(bytes.toString(), what === "still refused" ? "10,\"kept\"\r\n" : file, `${what}: the download`);
+        equal(bytes.toString(), `${labels[0]},"${labels[1]}"\r\n`, `${what}: the download`);
       });
     }
+  },
+
+  // A file the player loads in place of a record the storage refused: the
+  // question names the refused record, and once the player replaces it the
+  // file is the record, which no retry of the refused one overwrites. A
+  // file the storage refuses in turn is held as that record was.
+  async replaced() {
+    await withBrowser(async ({ browser, url }) => {
+      const page = await browser.newPage();
+      await page.evaluateOnNewDocument(() => {
+        const put = IDBObjectStore.prototype.put;
+        window.refuse = true;
+        IDBObjectStore.prototype.put = function (...args) {
+          if (window.refuse) throw new DOMException("full", "QuotaExceededError");
+          return put.apply(this, args);
+        };
+      });
+      await page.setViewport({ width: 640, height: 560 });
+      await page.goto(`${url}?trace&seed=${recordSeed}`);
+      await page.waitForSelector("html[data-state=ready]");
+      await playPlan(page, recordPlan);
+      await waitFor("the name box", () => dialog(page), 20000);
+      await page.keyboard.type("kept");
+      await page.keyboard.press("Enter");
+      await waitFor("the lose question", async () => (await dialog(page))?.title === "Question");
+      await page.keyboard.press("y");
+      await waitFor("the restart", async () => !(await dialog(page)) && (await page.evaluate(() => window.quellonSettled())));
+      // "-" ends the game that Yes began: a window with no game under way.
+      await page.keyboard.type("-");
+      await waitFor("the restart's read", () => page.evaluate(() => window.quellonSettled()));
+      equal([await caption(page, "Label4"), await caption(page, "Label5")], ["10", "kept"], "the refused record shown");
+
+      await upload(page, "game.dat", Buffer.from("30,\"held\"\r\n"));
+      await waitFor("the refusal", async () => /refused game\.dat/.test(await page.$eval("#status", (e) => e.textContent)));
+      await waitFor("the read", () => page.evaluate(() => window.quellonSettled()));
+      equal([await caption(page, "Label4"), await caption(page, "Label5")], ["30", "held"], "a refused file is held");
+      equal(await stored(page), null, "nothing stored");
+
+      await page.evaluate(() => (window.refuse = false));
+      await upload(page, "game.dat", Buffer.from("5,\"low\"\r\n"));
+      await waitFor("the question", () => asked(page));
+      check(/would lower the stored record, a best score of 30 held by "held"/.test(
+              await page.$eval("#status", (e) => e.textContent)), "the question names the record held");
+      await page.click("#replace");
+      await waitFor("the load", () => loadedAs(page, "a best score of 5 held by \"low\"."));
+      equal([await caption(page, "Label4"), await caption(page, "Label5")], ["5", "low"], "the window after Replace");
+      await page.keyboard.type("-");
+      await waitFor("the restart's read", () => page.evaluate(() => window.quellonSettled()));
+      equal((await stored(page))?.toString(), "5,\"low\"\r\n", "the file the player chose, after a restart");
+      equal([await caption(page, "Label4"), await caption(page, "Label5")], ["5", "low"], "the window after a restart");
+    });
   },
 
   // A file that is not a record as the game writes it, or that lowers the
