@@ -83,8 +83,8 @@ TEST_F(KeptRecordTest, AFailedSaveIsTriedAgainUntilItIsWritten) {
     const Case cases[] = {
         {"written at the restart's read", [](KeptRecordTest& t) { t.freeSaves(); }, "60 ed", [](KeptRecordTest&) {},
          "60,\"ed\"\r\n", false},
-        {"written at the end", [](KeptRecordTest&) {}, "60 ed", [](KeptRecordTest& t) { t.freeSaves(); }, "60,\"ed\"\r\n",
-         false},
+        {"written at the end", [](KeptRecordTest&) {}, "60 ed", [](KeptRecordTest& t) { t.freeSaves(); },
+         "60,\"ed\"\r\n", false},
         {"never written", [](KeptRecordTest&) {}, "60 ed", [](KeptRecordTest&) {}, "", true},
         {"another copy's higher record meanwhile",
          [](KeptRecordTest& t) {
@@ -148,7 +148,9 @@ TEST_F(KeptRecordTest, TheWindowShowsTheKeptRecordOverALowerFile) {
     ASSERT_TRUE(files.kept().unwritten().has_value());
     EXPECT_EQ(engine.state().best, "60") << "the restart read no file";
     EXPECT_EQ(engine.state().holder, "ed");
-    const auto applause = [this] { return std::count(services_.log.begin(), services_.log.end(), "sound applause.wav"); };
+    const auto applause = [this] {
+        return std::count(services_.log.begin(), services_.log.end(), "sound applause.wav");
+    };
     const auto before = applause();
     gameOver(engine, files, "30", "low", Answer::No, [&] {
         ASSERT_TRUE(files.kept().unwritten().has_value());
@@ -167,9 +169,8 @@ TEST(KeptRecord, ShowsTheHigherOfTheReadAndTheKept) {
     KeptRecord kept;
     EXPECT_EQ(kept.toShow({5, "file"}).name, "file") << "nothing kept";
     kept.saved({60, "ed"}, SaveOutcome::Failed, "full");
-    for (const auto& [read, shown] : {std::pair<HighScore, std::string>{{5, "file"}, "ed"},
-                                      {{60, "tie"}, "ed"},
-                                      {{61, "more"}, "more"}}) {
+    for (const auto& [read, shown] :
+         {std::pair<HighScore, std::string>{{5, "file"}, "ed"}, {{60, "tie"}, "ed"}, {{61, "more"}, "more"}}) {
         EXPECT_EQ(kept.toShow(read).name, shown) << read.score;
     }
     kept.saved({60, "ed"}, SaveOutcome::Written, "");
