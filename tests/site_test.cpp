@@ -238,11 +238,12 @@ std::vector<std::string> pageMenus() {
 TEST(Site, TheMenusAreTheFormsWithTheEnginesNumbers) {
     std::vector<std::string> expected;
     describe(form::kMenuBar, 0, expected);
-    // The HTML nests two divs a level (the entry, then its list).
+    // The HTML nests two divs a level (the entry, then its list): an entry
+    // between two levels has a div left open or closed too soon.
     std::vector<std::string> found;
     for (const std::string& line : pageMenus()) {
         const std::size_t indent = line.find_first_not_of(' ');
-        found.push_back(std::string(indent / 2, ' ') + line.substr(indent));
+        found.push_back(std::string(indent / 2, ' ') + (indent % 2 ? "between levels: " : "") + line.substr(indent));
     }
     EXPECT_EQ(found, expected);
 }
