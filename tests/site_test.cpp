@@ -132,8 +132,8 @@ TEST(PageForm, EscapesWhatItWritesIntoHtmlAndScript) {
     const struct {
         std::uint32_t rgb;
         const char* css;
-    } colours[] = {{0xff0000, "#ff0000"}, {0x00ff00, "#00ff00"}, {0x000001, "#000001"}, {0, "#000000"},
-                   {0xefefef, "#efefef"}};
+    } colours[] = {
+        {0xff0000, "#ff0000"}, {0x00ff00, "#00ff00"}, {0x000001, "#000001"}, {0, "#000000"}, {0xefefef, "#efefef"}};
     for (const auto& c : colours) EXPECT_EQ(page::cssColour(c.rgb), c.css) << c.rgb;
 }
 
@@ -293,14 +293,13 @@ TEST(Site, TheScriptNumbersCommandsAnswersAndQuestionsAsTheEngineDoes) {
     };
     EXPECT_EQ(pairs(constant("Menu")), commands);
     EXPECT_EQ(pairs(constant("Answer")),
-              (std::map<std::string, int>{{"Ok", number(Answer::Ok)}, {"Yes", number(Answer::Yes)},
-                                          {"No", number(Answer::No)}}));
-    EXPECT_EQ(pairs(constant("Asked")),
-              (std::map<std::string, int>{{"Nothing", number(Asked::Nothing)},
-                                          {"MessageBox", number(Asked::MessageBox)},
-                                          {"InputBox", number(Asked::InputBox)},
-                                          {"Load", number(Asked::Load)},
-                                          {"Save", number(Asked::Save)}}));
+              (std::map<std::string, int>{
+                  {"Ok", number(Answer::Ok)}, {"Yes", number(Answer::Yes)}, {"No", number(Answer::No)}}));
+    EXPECT_EQ(pairs(constant("Asked")), (std::map<std::string, int>{{"Nothing", number(Asked::Nothing)},
+                                                                    {"MessageBox", number(Asked::MessageBox)},
+                                                                    {"InputBox", number(Asked::InputBox)},
+                                                                    {"Load", number(Asked::Load)},
+                                                                    {"Save", number(Asked::Save)}}));
     // The shortcuts by key, as the menus show them.
     std::map<std::string, int> shortcuts;
     const auto collect = [&](const auto& self, std::span<const form::MenuItem> items) -> void {
@@ -414,7 +413,7 @@ TEST(Site, TheStylePlacesTheFormsControls) {
     for (const auto& p : placed) {
         const std::string written = valueOf(rule(source, p.selector), p.property);
         EXPECT_TRUE(std::regex_match(written, placeholder)) << p.selector << " " << p.property << ": " << written;
-        const std::string selector = p.selector == best      ? "#" + std::string(form::kBestFrame.name)
+        const std::string selector = p.selector == best     ? "#" + std::string(form::kBestFrame.name)
                                      : p.selector == holder ? "#" + std::string(form::kHolderFrame.name)
                                                             : p.selector;
         EXPECT_EQ(valueOf(rule(style(), selector), p.property), std::to_string(p.pixels) + "px")
@@ -426,8 +425,7 @@ TEST(Site, TheStylePlacesTheFormsControls) {
     std::smatch padding;
     ASSERT_TRUE(std::regex_search(legend, padding, std::regex(R"(padding: 0 (\d+)px)"))) << legend;
     EXPECT_EQ(std::stoi(valueOf(legend, "left")) + std::stoi(padding[1]), px(form::kFrameCaptionLeft));
-    EXPECT_NE(rule(style(), ":root").find("--face: " + page::cssColour(form::kFaceDefault) + ";"),
-              std::string::npos);
+    EXPECT_NE(rule(style(), ":root").find("--face: " + page::cssColour(form::kFaceDefault) + ";"), std::string::npos);
 }
 
 TEST(Site, TheHtmlHoldsTheFormsCaptionsAndNames) {

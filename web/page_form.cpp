@@ -48,8 +48,9 @@ static_assert(std::size(kCommandNames) == form::kMenuCommands);
 constexpr std::pair<Answer, std::string_view> kAnswerNames[] = {
     {Answer::Ok, "Ok"}, {Answer::Yes, "Yes"}, {Answer::No, "No"}};
 constexpr std::pair<Asked, std::string_view> kAskedNames[] = {
-    {Asked::Nothing, "Nothing"}, {Asked::MessageBox, "MessageBox"}, {Asked::InputBox, "InputBox"},
-    {Asked::Load, "Load"},       {Asked::Save, "Save"},
+    {Asked::Nothing, "Nothing"},   {Asked::MessageBox, "MessageBox"},
+    {Asked::InputBox, "InputBox"}, {Asked::Load, "Load"},
+    {Asked::Save, "Save"},
 };
 static_assert(std::size(kAskedNames) == static_cast<std::size_t>(Asked::Save) + 1);
 constexpr std::pair<Colour, std::uint32_t> kCellColours[] = {
@@ -94,8 +95,7 @@ std::string scriptObject(std::span<const std::pair<Enum, std::string_view>> name
 std::string cssPx(int pixels) { return std::to_string(pixels) + "px"; }
 
 bool isLevel(MenuCommand c) {
-    return c == MenuCommand::Level1 || c == MenuCommand::Level2 || c == MenuCommand::Level3 ||
-           c == MenuCommand::Level4;
+    return c == MenuCommand::Level1 || c == MenuCommand::Level2 || c == MenuCommand::Level3 || c == MenuCommand::Level4;
 }
 
 // The entries of one menu's list, a line each, indented as index.html is.
@@ -164,7 +164,8 @@ void walk(std::span<const form::MenuItem> items, std::vector<std::pair<std::stri
     for (const form::MenuItem& entry : items) {
         if (entry.kind == form::MenuItem::Kind::Submenu) walk(entry.items, shortcuts, levels);
         if (entry.kind != form::MenuItem::Kind::Command) continue;
-        if (entry.shortcut != form::Shortcut::None) shortcuts.emplace_back(form::shortcutName(entry.shortcut), entry.command);
+        if (entry.shortcut != form::Shortcut::None)
+            shortcuts.emplace_back(form::shortcutName(entry.shortcut), entry.command);
         if (isLevel(entry.command)) {
             levels[static_cast<std::size_t>(static_cast<int>(entry.command) - static_cast<int>(MenuCommand::Level1))] =
                 entry.name;
@@ -257,15 +258,14 @@ std::string formScript() {
     walk(kMenuBar, shortcuts, levels);
     std::string keys;
     for (const auto& [key, c] : shortcuts) {
-        keys += (keys.empty() ? "" : ", ") + ("[" + scriptString(key)) + ", " +
-                std::to_string(static_cast<int>(c)) + "]";
+        keys +=
+            (keys.empty() ? "" : ", ") + ("[" + scriptString(key)) + ", " + std::to_string(static_cast<int>(c)) + "]";
     }
     std::string levelItems;
     for (const std::string_view name : levels) levelItems += (levelItems.empty() ? "" : ", ") + scriptString(name);
     std::string colours;
-    for (const auto& [colour, rgb] : kCellColours) {
-        (void)colour;  // in the engine's order (inOrder)
-        colours += (colours.empty() ? "" : ", ") + scriptString(cssColour(rgb));
+    for (const auto& entry : kCellColours) {  // in the engine's order (inOrder)
+        colours += (colours.empty() ? "" : ", ") + scriptString(cssColour(entry.second));
     }
     const auto line = [](std::string_view name, const std::string& value) {
         return "const " + std::string(name) + " = " + value + ";\n";
@@ -273,8 +273,7 @@ std::string formScript() {
     return "// The form's places, colours, names and menus, and the engine's numbers:\n"
            "// written by the build from game/form.h (web/page_form.cpp).\n" +
            line("kTitle", scriptString(kTitle)) + line("kBoardCells", std::to_string(kColumns * kVisibleRows)) +
-           line("kPreviewCells", std::to_string(kPreviewCells)) +
-           line("kBoardColumns", std::to_string(kBoardColumns)) +
+           line("kPreviewCells", std::to_string(kPreviewCells)) + line("kBoardColumns", std::to_string(kBoardColumns)) +
            line("kPreviewColumns", std::to_string(kPreviewColumns)) +
            "// Cells are a pixel wider than their pitch: neighbours share a border line.\n" +
            line("kPitch", std::to_string(px(kCellPitch))) + line("kCell", std::to_string(px(kCellSize))) +
@@ -282,9 +281,8 @@ std::string formScript() {
            line("kClientWidth", std::to_string(px(kClientWidth))) +
            line("kClientHeight", std::to_string(px(kClientHeight))) +
            "// The style's --face; reading it back would cost a style pass at start.\n" +
-           line("faceColour", scriptString(cssColour(kFaceDefault))) +
-           "// By the engine's colour numbers.\n" + line("cellColours", "[" + colours + "]") +
-           line("Menu", scriptObject<MenuCommand>(kCommandNames)) +
+           line("faceColour", scriptString(cssColour(kFaceDefault))) + "// By the engine's colour numbers.\n" +
+           line("cellColours", "[" + colours + "]") + line("Menu", scriptObject<MenuCommand>(kCommandNames)) +
            line("Answer", scriptObject<Answer>(kAnswerNames)) + line("Asked", scriptObject<Asked>(kAskedNames)) +
            "// The command of each shortcut key, by its KeyboardEvent.key.\n" +
            line("Shortcuts", "new Map([" + keys + "])") +
