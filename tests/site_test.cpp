@@ -1,11 +1,11 @@
 // The build writes the page's share of the form (web/page_form.cpp): the
 // menus, captions and names into index.html, the places, type sizes and face
 // into page.css, and the script's constants (the cells, colours, names and
-// the engine's numbers of commands, answers and questions). These tests read
-// what it writes back against the form and the engine, try its filling and
-// escaping where a fault would hide, and check that the hand-written files
-// take the form only from it: through placeholders and constants, never a
-// name, colour or place of their own.
+// the engine's numbers of commands, answers and questions). PageForm reads
+// what it writes back against the form and the engine, and tries its
+// filling and escaping where a fault would hide; Site checks that the
+// hand-written files take the form only from it, through placeholders and
+// constants, never a name, colour or place of their own.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -235,7 +235,7 @@ std::vector<std::string> pageMenus() {
     return lines;
 }
 
-TEST(Site, TheMenusAreTheFormsWithTheEnginesNumbers) {
+TEST(PageForm, WritesTheFormsMenusWithTheEnginesNumbers) {
     std::vector<std::string> expected;
     describe(form::kMenuBar, 0, expected);
     // The HTML nests two divs a level (the entry, then its list): an entry
@@ -249,7 +249,7 @@ TEST(Site, TheMenusAreTheFormsWithTheEnginesNumbers) {
 }
 
 // The Speed menu's levels are the radio entries, and nothing else is.
-TEST(Site, OnlyTheLevelsAreRadioEntries) {
+TEST(PageForm, MakesOnlyTheLevelsRadioEntries) {
     const std::regex entry(R"re(<div class="item" data-command="(\d+)"[^>]* role="(\w+)"[^>]*>)re");
     int radios = 0;
     for (auto it = std::sregex_iterator(html().begin(), html().end(), entry); it != std::sregex_iterator(); ++it) {
@@ -282,7 +282,7 @@ std::map<std::string, int> pairs(const std::string& object) {
     return found;
 }
 
-TEST(Site, TheScriptNumbersCommandsAnswersAndQuestionsAsTheEngineDoes) {
+TEST(PageForm, NumbersCommandsAnswersAndQuestionsAsTheEngineDoes) {
     const auto number = [](auto value) { return static_cast<int>(value); };
     const std::map<std::string, int> commands = {
         {"New", number(MenuCommand::New)},       {"Level1", number(MenuCommand::Level1)},
@@ -315,7 +315,7 @@ TEST(Site, TheScriptNumbersCommandsAnswersAndQuestionsAsTheEngineDoes) {
     EXPECT_EQ(pairs(constant("Shortcuts")), shortcuts);
 }
 
-TEST(Site, TheScriptDrawsTheFormsCellsInItsColoursAndNamesItsControls) {
+TEST(PageForm, GivesTheScriptTheFormsCellsColoursAndNames) {
     const auto quoted = [](std::string_view text) { return "\"" + std::string(text) + "\""; };
     // By the engine's Colour numbers.
     std::vector<std::string> colours(3);
@@ -428,7 +428,7 @@ TEST(Site, TheStylePlacesTheFormsControls) {
     EXPECT_NE(rule(style(), ":root").find("--face: " + page::cssColour(form::kFaceDefault) + ";"), std::string::npos);
 }
 
-TEST(Site, TheHtmlHoldsTheFormsCaptionsAndNames) {
+TEST(PageForm, WritesTheFormsCaptionsAndNames) {
     const std::string title(form::kTitle);
     const std::vector<std::string> wanted = {
         "<title>" + title + "</title>",
