@@ -139,7 +139,8 @@ to_name_box() {
   wait_for "$patience" traced "$QUELLON_TRACE" ' menu new$' || fail "F2 did not start a game"
   for k in "${keys[@]}"; do
     before=$(locks)
-    # Well within the first drop period, as quellon-sim types them at once.
+    # Once the piece is in; the record game ends the same if they come late
+    # (record_game.txt).
     xdotool type --delay 5 "$k"
     n=$((n + 1))
     deadline=$((SECONDS + patience))

@@ -43,21 +43,33 @@ def board(t):
     return [row[0:24] for row in t.rows()[1:23]]
 
 
+# How many drop periods after its piece appears a piece's keys may come (a
+# loaded machine) and the record game still end the same.
+LATE_TICKS = 10
+
+
 def expected_record(name, answer):
-    """game.dat as quellon-sim writes it for the same seed and keys."""
-    folder = tempfile.mkdtemp(dir=work)
-    script = ["name " + name, "answer " + answer, "new"] + [line for keys in pieces for line in ("type " + keys, "land")]
-    subprocess.run([sim, "--dir", folder, "--seed", seed], input="\n".join(script) + "\n", text=True, check=True,
-                   stdout=subprocess.DEVNULL)
-    return open(os.path.join(folder, "game.dat"), "rb").read()
+    """game.dat as quellon-sim writes it for the same seed and keys, typed as each piece appears or late."""
+    got = []
+    for late in (0, LATE_TICKS):
+        folder = tempfile.mkdtemp(dir=work)
+        script = ["name " + name, "answer " + answer, "new"]
+        script += [line for keys in pieces for line in ("tick %d" % late, "type " + keys, "land")]
+        subprocess.run([sim, "--dir", folder, "--seed", seed], input="\n".join(script) + "\n", text=True, check=True,
+                       stdout=subprocess.DEVNULL)
+        got.append(open(os.path.join(folder, "game.dat"), "rb").read())
+    if got[0] != got[1]:
+        fail("the record game ends in %r, but in %r when each piece's keys come %d drop periods late: "
+             "its end depends on the keys' timing" % (got[0], got[1], LATE_TICKS))
+    return got[0]
 
 
 def play_to_the_name_box(t):
-    """Types each piece's keys at once after it appears, until the name box asks."""
+    """Types each piece's keys once it appears (expected_record allows them to come late), until the name box asks."""
     t.send("F2")
     t.wait("the silent line", lambda: "the game is silent" in t.text())
     for n, keys in enumerate(pieces):
-        before = len(t.traced("tick")) and len([line for line in t.traced("tick") if line.endswith("locked")])
+        before = len([line for line in t.traced("tick") if line.endswith("locked")])
         t.send(keys)
         t.wait("piece %d to lock" % (n + 1),
                lambda: "输入你的名字" in t.text() or len([l for l in t.traced("tick") if l.endswith("locked")]) > before)

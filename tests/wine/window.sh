@@ -105,7 +105,8 @@ record_game() {
   xdotool key F2
   for k in "${keys[@]}"; do
     before=$(locks)
-    # Well within the first drop period (350 ms), as quellon-sim types them at once.
+    # Once the piece is in; the record game ends the same if they come late
+    # (record_game.txt).
     xdotool type --delay 5 "$k"
     n=$((n + 1))
     # The lock, or a box of the game over.
