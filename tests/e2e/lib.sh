@@ -151,7 +151,7 @@ to_name_box() {
     done
   done
   wait_for "$patience" open_box || fail "no name box after $n pieces"
-  # The next piece's keys may have reached the box as it opened.
+  # Keys that came after their piece had ended the game are in the box.
   xdotool windowfocus --sync "$name_box" && xdotool key ctrl+a BackSpace && xdotool type Ed
   # The letters are in the box once a key sent after them has been handled.
   xdotool key shift

@@ -54,7 +54,7 @@ def expected_record(name, answer):
     for late in (0, LATE_TICKS):
         folder = tempfile.mkdtemp(dir=work)
         script = ["name " + name, "answer " + answer, "new"]
-        script += [line for keys in pieces for line in ("tick %d" % late, "type " + keys, "land")]
+        script += [line for keys in pieces for line in ("tick %d" % late, "type " + keys, "land")] + ["land"]
         subprocess.run([sim, "--dir", folder, "--seed", seed], input="\n".join(script) + "\n", text=True, check=True,
                        stdout=subprocess.DEVNULL)
         got.append(open(os.path.join(folder, "game.dat"), "rb").read())
@@ -65,7 +65,8 @@ def expected_record(name, answer):
 
 
 def play_to_the_name_box(t):
-    """Types each piece's keys once it appears (expected_record allows them to come late), until the name box asks."""
+    """Types each piece's keys once it appears (expected_record allows them to come late); the piece after the last
+    ends the game by itself and opens the name box."""
     t.send("F2")
     t.wait("the silent line", lambda: "the game is silent" in t.text())
     for n, keys in enumerate(pieces):
@@ -73,9 +74,9 @@ def play_to_the_name_box(t):
         t.send(keys)
         t.wait("piece %d to lock" % (n + 1),
                lambda: "输入你的名字" in t.text() or len([l for l in t.traced("tick") if l.endswith("locked")]) > before)
-        if "输入你的名字" in t.text():
-            return
-    fail("no name box after the record game")
+    t.wait("the name box after the record game", lambda: "输入你的名字" in t.text())
+    # Keys that came after their piece had ended the game are in the box.
+    t.send("\x7f" * max(map(len, pieces)))
 
 
 def restored(t):

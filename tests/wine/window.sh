@@ -99,6 +99,8 @@ box_id() { visible "$1" | grep -v -x "$window" | head -1; }
 # closes the name box as another program would (WM_CLOSE), then answers No.
 # Prints the number of pieces played and whether a name was typed.
 record_game() {
+  # Keys that came after their piece had ended the game are in the box.
+  clear_box() { xdotool key End shift+Home BackSpace; }
   local logout=${1:-}
   local keys n=0 before named=0
   read -r -a keys <<<"$(awk '$1 == "keys" { $1 = ""; print }' "$here/record_game.txt" | tr '\n' ' ')"
@@ -121,7 +123,7 @@ record_game() {
   while [ "$SECONDS" -lt "$until" ]; do
     if [ "$named" = 0 ] && id=$(box_id Quellon) && [ -n "$id" ]; then
       if [ "$logout" = logout ]; then
-        xdotool windowfocus --sync "$id" && xdotool type lo
+        xdotool windowfocus --sync "$id" && clear_box && xdotool type lo
         # The letters are in the box before the session ends.
         sleep 0.5
         wine_run "$facts" --end-session >/dev/null || fail "quellon-window-facts finds no window"
@@ -129,13 +131,13 @@ record_game() {
         return 0
       fi
       if [ "$logout" = close ]; then
-        xdotool windowfocus --sync "$id" && xdotool type lo
+        xdotool windowfocus --sync "$id" && clear_box && xdotool type lo
         sleep 0.5
         wine_run "$facts" --close-box >/dev/null || fail "quellon-window-facts finds no window"
         named=1
         continue
       fi
-      xdotool windowfocus --sync "$id" && xdotool type e2e && xdotool key Return
+      xdotool windowfocus --sync "$id" && clear_box && xdotool type e2e && xdotool key Return
       named=1
     fi
     if id=$(box_id Question) && [ -n "$id" ]; then
@@ -155,7 +157,7 @@ expected_record() {
     echo "name ${1:-e2e}"
     echo "answer no"
     echo "new"
-    awk '$1 == "keys" { for (i = 2; i <= NF; i++) print "type " $i "\nland" }' "$here/record_game.txt"
+    awk '$1 == "keys" { for (i = 2; i <= NF; i++) print "type " $i "\nland" } END { print "land" }' "$here/record_game.txt"
   } >"$script"
   mkdir -p "$work/sim"
   "${sim[@]}" --dir "$work/sim" --seed "$(awk '$1 == "seed" { print $2 }' "$here/record_game.txt")" "$script" \
