@@ -101,6 +101,7 @@ box_id() { visible "$1" | grep -v -x "$window" | head -1; }
 record_game() {
   # Keys that came after their piece had ended the game are in the box.
   clear_box() { xdotool key End shift+Home BackSpace; }
+  box_holds() { window_facts | grep -q -x -F "box-edit $1"; }
   local logout=${1:-}
   local keys n=0 before named=0
   read -r -a keys <<<"$(awk '$1 == "keys" { $1 = ""; print }' "$here/record_game.txt" | tr '\n' ' ')"
@@ -125,14 +126,14 @@ record_game() {
       if [ "$logout" = logout ]; then
         xdotool windowfocus --sync "$id" && clear_box && xdotool type lo
         # The letters are in the box before the session ends.
-        sleep 0.5
+        wait_for "$patience" box_holds lo || fail "the name box never held lo: $(window_facts | grep '^box')"
         wine_run "$facts" --end-session >/dev/null || fail "quellon-window-facts finds no window"
         echo "$n 1"
         return 0
       fi
       if [ "$logout" = close ]; then
         xdotool windowfocus --sync "$id" && clear_box && xdotool type lo
-        sleep 0.5
+        wait_for "$patience" box_holds lo || fail "the name box never held lo: $(window_facts | grep '^box')"
         wine_run "$facts" --close-box >/dev/null || fail "quellon-window-facts finds no window"
         named=1
         continue
