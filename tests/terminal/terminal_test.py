@@ -99,10 +99,11 @@ def case_record():
     t.wait("Once more?")
     # Escape and the close of a menu answer nothing here.
     t.send("Escape")
-    time.sleep(0.3)
+    time.sleep(0.3)  # apart from the next key, or the two read as Alt and that key
     t.send("F10", "F2")
-    time.sleep(0.3)
-    t.pump()
+    # Tab moves the box's focus: once that shows, the keys before it have been handled.
+    t.send("Tab")
+    t.wait("the focus on No after Escape, F10 and F2", lambda: "[>No<]" in t.text())
     if "Once more?" not in t.text():
         fail("Escape, F10 or F2 closed the lose question")
     got = open(os.path.join(work, "game.dat"), "rb").read()
@@ -217,8 +218,11 @@ def case_box_keys():
     for key in ("4", "5", "6", "1", "-", "+", "F2", "F3", "F10", "\x1bg", "Escape"):
         t.send(key)
     t.send("4561")
-    time.sleep(1)
-    t.pump()
+    # Tab moves the box's focus there and back: once that shows, the keys before it have been handled.
+    t.send("Tab")
+    t.wait("the focus on No after the keys", lambda: "[>No<]" in t.text())
+    t.send("Tab")
+    t.wait("the focus back on Yes", lambda: "[>Yes<]" in t.text())
     if board(t) != shown or "暂停" not in t.text():
         fail("keys under the pause box reached the game:\n" + t.text())
     if len(t.traced("key")) != keys or t.traced("menu") != ["menu new"]:
