@@ -61,8 +61,9 @@ private:
     void playSound(std::string_view fileName) override;
     void endProgram(std::string_view notice) override;
 
-    // Puts the window at its design position, or as near to it as keeps a
-    // window of `frame`'s size on the screen.
+    // Puts the window at its design position (a further copy a step down
+    // from the one before), or as near to it as keeps a window of `frame`'s
+    // size on the screen.
     void fitOnScreen(QSize frame);
     void buildMenus();
     void buildControls();

@@ -7,7 +7,8 @@
 # builds are the test command's own (scripts/setup.sh, the presets of
 # CMakePresets.json), without their tests.
 #   scripts/release.sh                 build dist/
-#   scripts/release.sh --out DIR       build DIR instead (the test command's build-release/dist)
+#   scripts/release.sh --out DIR       build DIR instead (the test command's build-release/dist),
+#                                      which must be missing, empty or an earlier release
 #   scripts/release.sh --check         build twice, in two clean clones, and compare
 # Uncommitted changes are not in the release. Installs what is missing first;
 # QUELLON_JOBS sets how many compilers run at once (all cores by default).
@@ -29,6 +30,11 @@ while [ $# -gt 0 ]; do
   esac
   shift
 done
+# The folder is replaced whole: only an empty one or an earlier release.
+if [ -e "$out" ] && { [ ! -d "$out" ] || { [ -n "$(ls -A "$out")" ] && [ ! -f "$out/SHA256SUMS" ]; }; }; then
+  echo "release.sh: $out is neither empty nor an earlier release; it is left alone" >&2
+  exit 2
+fi
 
 install_missing "${game_packages[@]}" dpkg-dev "${windows_packages[@]}" "${web_packages[@]}" git
 [ "$check" = 1 ] && install_missing diffoscope

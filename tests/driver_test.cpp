@@ -73,6 +73,14 @@ struct Fixture {
         }
         ASSERT_TRUE(done());
     }
+    // Drops each piece fast as it appears, until the game asks something
+    // (with nothing cleared, the game over's boxes).
+    void dropUntilABox() {
+        runUntil([&] {
+            if (!driver.engine().boxOpen() && shell.lastArm() == 350'000) driver.key(U'1');
+            return driver.engine().boxOpen();
+        });
+    }
 
     std::int64_t clock = 1'000'000;
     std::vector<std::string> trace;
@@ -222,10 +230,7 @@ TEST(Driver, TheSessionsEndKeepsATypedName) {
     Fixture f;
     f.driver.command(MenuCommand::New);
     f.driver.editState().score = "30";
-    f.runUntil([&] {
-        if (!f.driver.engine().boxOpen() && f.shell.lastArm() == 350'000) f.driver.key(U'1');
-        return f.driver.engine().boxOpen();
-    });
+    f.dropUntilABox();
     ASSERT_EQ(f.shell.boxes.size(), 1u);
     EXPECT_EQ(f.shell.boxes[0].kind, Asked::InputBox);
     EXPECT_EQ(f.shell.boxes[0].prompt, kNamePrompt);
@@ -246,10 +251,7 @@ TEST(Driver, TheSessionsEndKeepsATypedName) {
 TEST(Driver, ALockThatAsksIsTracedAfterItsBoxes) {
     Fixture f;
     f.driver.command(MenuCommand::New);
-    f.runUntil([&] {
-        if (!f.driver.engine().boxOpen() && f.shell.lastArm() == 350'000) f.driver.key(U'1');
-        return f.driver.engine().boxOpen();
-    });
+    f.dropUntilABox();
     const Box lose = f.shell.boxes.back();
     EXPECT_EQ(lose.message.title, kLoseTitle);
     const int locks = f.traced("tick ");
@@ -269,10 +271,7 @@ TEST(Driver, TheEndTellsOfARecordItCouldNotWrite) {
         Fixture f(7, "missing");
         f.driver.command(MenuCommand::New);
         f.driver.editState().score = "30";
-        f.runUntil([&] {
-            if (!f.driver.engine().boxOpen() && f.shell.lastArm() == 350'000) f.driver.key(U'1');
-            return f.driver.engine().boxOpen();
-        });
+        f.dropUntilABox();
         ASSERT_TRUE(f.driver.answerText(f.shell.boxes.back().id, "ab"));
         if (sessionEnds) {
             f.driver.sessionEnds(std::nullopt);
@@ -285,14 +284,23 @@ TEST(Driver, TheEndTellsOfARecordItCouldNotWrite) {
     }
 }
 
-// The same seed gives the same pieces.
+// The same seed gives the same pieces, and another seed other ones.
 TEST(Driver, TheSeedFixesThePieces) {
-    const auto preview = [](std::uint64_t seed) {
+    const auto kinds = [](std::uint64_t seed) {
         Fixture f(seed);
         f.driver.command(MenuCommand::New);
-        return f.driver.state().preview;
+        std::vector<decltype(f.driver.state().preview)> previews;
+        f.runUntil([&] {
+            if (f.shell.lastArm() == 350'000) {
+                previews.push_back(f.driver.state().preview);
+                f.driver.key(U'1');
+            }
+            return previews.size() == 8 || f.driver.engine().boxOpen();
+        });
+        return previews;
     };
-    EXPECT_EQ(preview(2), preview(2));
+    EXPECT_EQ(kinds(2), kinds(2));
+    EXPECT_NE(kinds(2), kinds(3));
 }
 
 }  // namespace

@@ -1,9 +1,13 @@
-// The page draws the form by hand in its HTML, its style and its script, and
-// numbers the menu commands and the box answers as the engine does. Nothing
-// generates them: these tests fail when they drift from the form.
+// The build writes the page's share of the form (web/page_form.cpp): the
+// menus, captions and names into index.html, the places, type sizes and face
+// into page.css, and the script's constants (the cells, colours, names and
+// the engine's numbers of commands, answers and questions). PageForm reads
+// what it writes back against the form and the engine, and tries its
+// filling and escaping where a fault would hide; Site checks that the
+// hand-written files take the form only from it, through placeholders and
+// constants, never a name, colour or place of their own.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -14,6 +18,7 @@
 
 #include "game/engine.h"
 #include "game/form.h"
+#include "web/page_form.h"
 
 #ifndef QUELLON_SITE_DIR
 #error "QUELLON_SITE_DIR names the page's source folder"
@@ -26,28 +31,41 @@ namespace {
 
 using namespace quellon;
 
-std::string readSite(const char* name) {
+std::string readSite(const std::string& name) {
     std::ifstream in(std::string(QUELLON_SITE_DIR) + "/" + name, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
 }
 
+// A template as the build fills it.
+std::string filled(const std::string& name) {
+    page::Values values = page::formValues();
+    values["PROJECT_VERSION"] = "1.0";
+    const page::Filled page = page::fill(readSite(name), values);
+    EXPECT_EQ(page.error, "") << name;
+    return page.text;
+}
+
 const std::string& html() {
-    static const std::string text = readSite("index.html");
+    static const std::string text = filled("index.html");
     return text;
 }
 const std::string& style() {
-    static const std::string text = readSite("page.css");
+    static const std::string text = filled("page.css");
     return text;
 }
-// The page's script: its files joined, as the build joins them.
+const std::string& generatedScript() {
+    static const std::string text = page::formScript();
+    return text;
+}
+// The hand-written scripts, joined.
 const std::string& script() {
     static const std::string text = [] {
         std::string joined;
         std::istringstream names(QUELLON_PAGE_SCRIPTS);
         for (std::string name; std::getline(names, name, ',');) {
-            const std::string part = readSite(name.c_str());
+            const std::string part = readSite(name);
             if (part.empty()) return std::string();  // a file missing fails TheFilesAreThere
             joined += part + "\n";
         }
@@ -58,49 +76,76 @@ const std::string& script() {
 
 int px(int twips) { return twips / form::kTwipsPerPixel; }
 
-std::string hex(std::uint32_t rgb) {
-    char text[8];
-    std::snprintf(text, sizeof text, "#%06x", static_cast<unsigned>(rgb));
-    return text;
-}
-
-// The declarations of one rule of the page's style, by its exact selector.
-std::string rule(const std::string& selector) {
-    std::smatch m;
-    const std::regex pattern("(?:^|\\n)" + std::regex_replace(selector, std::regex(R"([.#:\[\]])"), "\\$&") +
-                             R"( \{([^}]*)\})");
-    if (!std::regex_search(style(), m, pattern)) return {};
-    return m[1];
-}
-
-// A declaration's value in pixels, or -1.
-int pixelsOf(const std::string& declarations, const std::string& property) {
-    std::smatch m;
-    if (!std::regex_search(declarations, m, std::regex("(?:^|[;{\\s])" + property + R"(:\s*(\d+)px)"))) return -1;
-    return std::stoi(m[1]);
-}
-
-// `const NAME = VALUE;` in the page's script, or "".
-std::string constant(const std::string& name) {
-    std::smatch m;
-    if (!std::regex_search(script(), m, std::regex("\\bconst " + name + R"( = ([^;\n]*);)"))) return {};
-    return m[1];
-}
-
-// `{ A: 1, B: 2 }` as its pairs.
-std::map<std::string, int> pairs(const std::string& object) {
-    std::map<std::string, int> found;
-    const std::regex pair(R"((\w+):\s*(-?\d+))");
-    for (auto it = std::sregex_iterator(object.begin(), object.end(), pair); it != std::sregex_iterator(); ++it) {
-        found[(*it)[1]] = std::stoi((*it)[2]);
-    }
-    return found;
-}
-
 TEST(Site, TheFilesAreThere) {
-    ASSERT_FALSE(html().empty()) << QUELLON_SITE_DIR "/index.html";
-    ASSERT_FALSE(style().empty()) << QUELLON_SITE_DIR "/page.css";
-    ASSERT_FALSE(script().empty()) << QUELLON_SITE_DIR ": " QUELLON_PAGE_SCRIPTS;
+    for (const char* name : {"index.html", "page.css", "touch.css"}) {
+        EXPECT_FALSE(readSite(name).empty()) << QUELLON_SITE_DIR "/" << name;
+    }
+    EXPECT_FALSE(script().empty()) << QUELLON_SITE_DIR ": " QUELLON_PAGE_SCRIPTS;
+}
+
+TEST(PageForm, FillsPlaceholdersAndLeavesEveryOtherAt) {
+    const page::Values values = {{"A", "1"}, {"NAME_2", "two"}, {"EMPTY", ""}};
+    const struct {
+        const char* text;
+        const char* filled;
+        const char* error;
+    } cases[] = {
+        {"@A@", "1", ""},
+        {"x@A@@NAME_2@y", "x1twoy", ""},
+        {"@EMPTY@|", "|", ""},
+        // CSS's at-rules and other stray @s are not placeholders.
+        {"@media (x) { @font-face }", "@media (x) { @font-face }", ""},
+        {"a@b@c", "a@b@c", ""},
+        {"@A", "@A", ""},
+        {"@", "@", ""},
+        {"@@A@", "@1", ""},
+        {"@A-B@", "@A-B@", ""},
+        {"@1A@", "@1A@", ""},
+        // A placeholder that nothing fills stops the build, by name.
+        {"x @MISSING@ @A@", "x @MISSING@ 1", "no value for @MISSING@"},
+        {"@a@", "@a@", ""},
+    };
+    for (const auto& c : cases) {
+        const page::Filled out = page::fill(c.text, values);
+        EXPECT_EQ(out.text, c.filled) << c.text;
+        EXPECT_EQ(out.error, c.error) << c.text;
+    }
+}
+
+TEST(PageForm, EscapesWhatItWritesIntoHtmlAndScript) {
+    const struct {
+        const char* text;
+        const char* html;
+        const char* script;
+    } cases[] = {
+        {"", "", R"("")"},
+        {"最高分", "最高分", R"("最高分")"},
+        {"a&b", "a&amp;b", R"("a&b")"},
+        {"<b>\"x\"</b>", "&lt;b&gt;&quot;x&quot;&lt;/b&gt;", R"("\x3cb>\"x\"\x3c/b>")"},
+        {"back\\slash", "back\\slash", R"("back\\slash")"},
+        {"two\r\nlines", "two\r\nlines", R"("two\x0d\x0alines")"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(page::htmlText(c.text), c.html) << c.text;
+        EXPECT_EQ(page::scriptString(c.text), c.script) << c.text;
+    }
+    const struct {
+        std::uint32_t rgb;
+        const char* css;
+    } colours[] = {
+        {0xff0000, "#ff0000"}, {0x00ff00, "#00ff00"}, {0x000001, "#000001"}, {0, "#000000"}, {0xefefef, "#efefef"}};
+    for (const auto& c : colours) EXPECT_EQ(page::cssColour(c.rgb), c.css) << c.rgb;
+}
+
+// Each value is used, so that no template writes one by hand instead; and
+// none names a placeholder the build has no value for (filled() fails).
+TEST(Site, TheTemplatesTakeEveryValueOfTheForm) {
+    const std::string templates = readSite("index.html") + readSite("page.css");
+    for (const auto& [name, value] : page::formValues()) {
+        EXPECT_NE(templates.find("@" + name + "@"), std::string::npos) << "@" << name << "@ is used nowhere";
+    }
+    EXPECT_FALSE(html().empty());
+    EXPECT_FALSE(style().empty());
 }
 
 // One line per menu entry, in order, indented by its depth: the form's
@@ -117,8 +162,9 @@ void describe(std::span<const form::MenuItem> items, int depth, std::vector<std:
             case form::MenuItem::Kind::Command:
                 line += "command " + std::to_string(static_cast<int>(entry.command)) + " " + std::string(entry.name) +
                         " " + std::string(entry.caption);
-                if (entry.shortcut != form::Shortcut::None)
+                if (entry.shortcut != form::Shortcut::None) {
                     line += " " + std::string(form::shortcutName(entry.shortcut));
+                }
                 break;
         }
         lines.push_back(line);
@@ -174,6 +220,10 @@ std::vector<std::string> pageMenus() {
             line += "command " + attribute(attributes, "data-command") + " " + attribute(attributes, "id") + " " +
                     texts[""];
             if (texts.count("shortcut")) line += " " + texts["shortcut"];
+            // A screen reader is told the shortcut that the entry shows.
+            if (attribute(attributes, "aria-keyshortcuts") != texts["shortcut"]) {
+                line += " told " + attribute(attributes, "aria-keyshortcuts");
+            }
         } else if (cls == "separator") {
             line += "separator " + attribute(attributes, "id");
         } else {
@@ -185,122 +235,200 @@ std::vector<std::string> pageMenus() {
     return lines;
 }
 
-TEST(Site, TheMenusAreTheFormsWithTheEnginesNumbers) {
+TEST(PageForm, WritesTheFormsMenusWithTheEnginesNumbers) {
     std::vector<std::string> expected;
     describe(form::kMenuBar, 0, expected);
-    // The HTML nests two divs a level (the entry, then its list).
+    // The HTML nests two divs a level (the entry, then its list): an entry
+    // between two levels has a div left open or closed too soon.
     std::vector<std::string> found;
     for (const std::string& line : pageMenus()) {
         const std::size_t indent = line.find_first_not_of(' ');
-        found.push_back(std::string(indent / 2, ' ') + line.substr(indent));
+        found.push_back(std::string(indent / 2, ' ') + (indent % 2 ? "between levels: " : "") + line.substr(indent));
     }
     EXPECT_EQ(found, expected);
 }
 
-TEST(Site, TheScriptNumbersCommandsAnswersAndQuestionsAsTheEngineDoes) {
+// The Speed menu's levels are the radio entries, and nothing else is.
+TEST(PageForm, MakesOnlyTheLevelsRadioEntries) {
+    const std::regex entry(R"re(<div class="item" data-command="(\d+)"[^>]* role="(\w+)"[^>]*>)re");
+    int radios = 0;
+    for (auto it = std::sregex_iterator(html().begin(), html().end(), entry); it != std::sregex_iterator(); ++it) {
+        const int command = std::stoi((*it)[1]);
+        const bool level =
+            command >= static_cast<int>(MenuCommand::Level1) && command <= static_cast<int>(MenuCommand::Level4);
+        EXPECT_EQ((*it)[2], level ? "menuitemradio" : "menuitem") << (*it)[0];
+        if ((*it)[2] == "menuitemradio") {
+            ++radios;
+            EXPECT_NE(it->str(0).find("aria-checked=\"false\""), std::string::npos) << (*it)[0];
+        }
+    }
+    EXPECT_EQ(radios, 4);
+}
+
+// `const NAME = VALUE;` in the generated script, or "".
+std::string constant(const std::string& name) {
+    std::smatch m;
+    if (!std::regex_search(generatedScript(), m, std::regex("\\bconst " + name + R"( = ([^;\n]*);)"))) return {};
+    return m[1];
+}
+
+// `{ A: 1, B: 2 }` or `[["A", 1], ["B", 2]]` as its pairs.
+std::map<std::string, int> pairs(const std::string& object) {
+    std::map<std::string, int> found;
+    const std::regex pair(R"re("?(\w+)"?(?::|,)\s*(-?\d+))re");
+    for (auto it = std::sregex_iterator(object.begin(), object.end(), pair); it != std::sregex_iterator(); ++it) {
+        found[(*it)[1]] = std::stoi((*it)[2]);
+    }
+    return found;
+}
+
+TEST(PageForm, NumbersCommandsAnswersAndQuestionsAsTheEngineDoes) {
+    const auto number = [](auto value) { return static_cast<int>(value); };
     const std::map<std::string, int> commands = {
-        {"New", static_cast<int>(MenuCommand::New)},       {"Level1", static_cast<int>(MenuCommand::Level1)},
-        {"Level2", static_cast<int>(MenuCommand::Level2)}, {"Level3", static_cast<int>(MenuCommand::Level3)},
-        {"Level4", static_cast<int>(MenuCommand::Level4)}, {"Quit", static_cast<int>(MenuCommand::Quit)},
-        {"About", static_cast<int>(MenuCommand::About)},   {"Key", static_cast<int>(MenuCommand::Key)},
-        {"Close", static_cast<int>(MenuCommand::Close)},
+        {"New", number(MenuCommand::New)},       {"Level1", number(MenuCommand::Level1)},
+        {"Level2", number(MenuCommand::Level2)}, {"Level3", number(MenuCommand::Level3)},
+        {"Level4", number(MenuCommand::Level4)}, {"Quit", number(MenuCommand::Quit)},
+        {"About", number(MenuCommand::About)},   {"Key", number(MenuCommand::Key)},
+        {"Close", number(MenuCommand::Close)},
     };
-    const std::map<std::string, int> answers = {{"Ok", static_cast<int>(Answer::Ok)},
-                                                {"Yes", static_cast<int>(Answer::Yes)},
-                                                {"No", static_cast<int>(Answer::No)}};
-    const std::map<std::string, int> asked = {{"Nothing", static_cast<int>(Asked::Nothing)},
-                                              {"MessageBox", static_cast<int>(Asked::MessageBox)},
-                                              {"InputBox", static_cast<int>(Asked::InputBox)},
-                                              {"Load", static_cast<int>(Asked::Load)},
-                                              {"Save", static_cast<int>(Asked::Save)}};
-    const auto check = [](const std::string& name, const std::map<std::string, int>& engine) {
-        const std::map<std::string, int> page = pairs(constant(name));
-        EXPECT_FALSE(page.empty()) << "the page's script has no const " << name;
-        for (const auto& [key, value] : page) {
-            const auto known = engine.find(key);
-            if (known == engine.end()) {
-                ADD_FAILURE() << name << "." << key << " is not the engine's";
-            } else {
-                EXPECT_EQ(value, known->second) << name << "." << key;
+    EXPECT_EQ(pairs(constant("Menu")), commands);
+    EXPECT_EQ(pairs(constant("Answer")),
+              (std::map<std::string, int>{
+                  {"Ok", number(Answer::Ok)}, {"Yes", number(Answer::Yes)}, {"No", number(Answer::No)}}));
+    EXPECT_EQ(pairs(constant("Asked")), (std::map<std::string, int>{{"Nothing", number(Asked::Nothing)},
+                                                                    {"MessageBox", number(Asked::MessageBox)},
+                                                                    {"InputBox", number(Asked::InputBox)},
+                                                                    {"Load", number(Asked::Load)},
+                                                                    {"Save", number(Asked::Save)}}));
+    // The shortcuts by key, as the menus show them.
+    std::map<std::string, int> shortcuts;
+    const auto collect = [&](const auto& self, std::span<const form::MenuItem> items) -> void {
+        for (const form::MenuItem& entry : items) {
+            if (entry.kind == form::MenuItem::Kind::Submenu) self(self, entry.items);
+            if (entry.kind == form::MenuItem::Kind::Command && entry.shortcut != form::Shortcut::None) {
+                shortcuts[std::string(form::shortcutName(entry.shortcut))] = number(entry.command);
             }
         }
     };
-    check("Menu", commands);
-    check("Answer", answers);
-    check("Asked", asked);
+    collect(collect, form::kMenuBar);
+    ASSERT_FALSE(shortcuts.empty());
+    EXPECT_EQ(pairs(constant("Shortcuts")), shortcuts);
 }
 
-TEST(Site, TheScriptDrawsTheFormsCellsInItsColours) {
+TEST(PageForm, GivesTheScriptTheFormsCellsColoursAndNames) {
+    const auto quoted = [](std::string_view text) { return "\"" + std::string(text) + "\""; };
+    // By the engine's Colour numbers.
+    std::vector<std::string> colours(3);
+    colours[static_cast<std::size_t>(Colour::Face)] = quoted(page::cssColour(form::kFaceDefault));
+    colours[static_cast<std::size_t>(Colour::Red)] = quoted(page::cssColour(form::kRed));
+    colours[static_cast<std::size_t>(Colour::LightGrey)] = quoted(page::cssColour(form::kLightGrey));
+    // The Speed menu's entries, by the level they run.
+    std::vector<std::string> levels(4);
+    const auto collect = [&](const auto& self, std::span<const form::MenuItem> items) -> void {
+        for (const form::MenuItem& entry : items) {
+            if (entry.kind == form::MenuItem::Kind::Submenu) self(self, entry.items);
+            const int level = static_cast<int>(entry.command) - static_cast<int>(MenuCommand::Level1);
+            if (entry.kind == form::MenuItem::Kind::Command && level >= 0 && level < 4) {
+                levels[static_cast<std::size_t>(level)] = quoted(entry.name);
+            }
+        }
+    };
+    collect(collect, form::kMenuBar);
     const struct {
         const char* name;
-        int value;
-    } numbers[] = {
-        {"kBoardCells", kColumns * kVisibleRows},   {"kPreviewCells", kPreviewCells},
-        {"kPitch", px(form::kCellPitch)},           {"kCell", px(form::kCellSize)},
-        {"kPreviewLeft", px(form::kPreviewLeft)},   {"kClientWidth", px(form::kClientWidth)},
-        {"kClientHeight", px(form::kClientHeight)},
+        std::string value;
+    } constants[] = {
+        {"kTitle", quoted(form::kTitle)},
+        {"kBoardCells", std::to_string(kColumns * kVisibleRows)},
+        {"kPreviewCells", std::to_string(kPreviewCells)},
+        {"kBoardColumns", std::to_string(form::kBoardColumns)},
+        {"kPreviewColumns", std::to_string(form::kPreviewColumns)},
+        {"kPitch", std::to_string(px(form::kCellPitch))},
+        {"kCell", std::to_string(px(form::kCellSize))},
+        {"kPreviewLeft", std::to_string(px(form::kPreviewLeft))},
+        {"kClientWidth", std::to_string(px(form::kClientWidth))},
+        {"kClientHeight", std::to_string(px(form::kClientHeight))},
+        {"faceColour", colours[static_cast<std::size_t>(Colour::Face)]},
+        {"cellColours", "[" + colours[0] + ", " + colours[1] + ", " + colours[2] + "]"},
+        {"Labels", "{ score: " + quoted(form::kScoreName) + ", best: " + quoted(form::kBestFrame.label) +
+                       ", holder: " + quoted(form::kHolderFrame.label) + " }"},
+        {"kLevelItems", "[" + levels[0] + ", " + levels[1] + ", " + levels[2] + ", " + levels[3] + "]"},
     };
-    for (const auto& n : numbers) {
-        const std::string text = constant(n.name);
-        EXPECT_EQ(text.empty() ? -1 : std::stoi(text), n.value) << n.name;
-    }
-    // The columns of the board and of the preview, in the cells' positions.
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(script(), m, std::regex(R"(kPitch \* \(i % (\d+)\))")));
-    EXPECT_EQ(std::stoi(m[1]), form::kBoardColumns);
-    ASSERT_TRUE(std::regex_search(script(), m, std::regex(R"(kPitch \* \(p % (\d+)\))")));
-    EXPECT_EQ(std::stoi(m[1]), form::kPreviewColumns);
-
-    // The page's colour numbers are the engine's Colour values.
-    EXPECT_EQ(constant("faceColour"), "\"" + hex(form::kFaceDefault) + "\"");
-    std::vector<std::string> colours(3);
-    colours[static_cast<std::size_t>(Colour::Face)] = "faceColour";
-    colours[static_cast<std::size_t>(Colour::Red)] = "\"" + hex(form::kRed) + "\"";
-    colours[static_cast<std::size_t>(Colour::LightGrey)] = "\"" + hex(form::kLightGrey) + "\"";
-    EXPECT_EQ(constant("cellColours"), "[" + colours[0] + ", " + colours[1] + ", " + colours[2] + "]");
+    for (const auto& c : constants) EXPECT_EQ(constant(c.name), c.value) << c.name;
 }
 
+// The declarations of one rule of the page's style, by its exact selector.
+std::string rule(const std::string& css, const std::string& selector) {
+    std::smatch m;
+    const std::regex pattern("(?:^|\\n)" + std::regex_replace(selector, std::regex(R"([.#:\[\]@])"), "\\$&") +
+                             R"( \{([^}]*)\})");
+    if (!std::regex_search(css, m, pattern)) return {};
+    return m[1];
+}
+
+// A declaration's value, up to its end or the next one, or "".
+std::string valueOf(const std::string& declarations, const std::string& property) {
+    std::smatch m;
+    if (!std::regex_search(declarations, m, std::regex("(?:^|[;{\\s])" + property + R"(:\s*([^;\s]+))"))) return {};
+    return m[1];
+}
+
+// Every place and size of the style is a placeholder in page.css, and the
+// build fills it with the form's pixels.
 TEST(Site, TheStylePlacesTheFormsControls) {
+    const std::string source = readSite("page.css");
+    const std::string best = "#@BEST_FRAME@";
+    const std::string holder = "#@HOLDER_FRAME@";
     const struct {
-        std::string selector;
+        std::string selector;  // in page.css, as written there
         std::string property;
-        int twips;
+        int pixels;
     } placed[] = {
-        {".client", "width", form::kClientWidth},
-        {".client", "height", form::kClientHeight},
-        {"#board", "width", form::kClientWidth},
-        {"#board", "height", form::kClientHeight},
+        {".client", "width", px(form::kClientWidth)},
+        {".client", "height", px(form::kClientHeight)},
+        {"#board", "width", px(form::kClientWidth)},
+        {"#board", "height", px(form::kClientHeight)},
         // Both frames share their column and size.
-        {".frame", "left", form::kBestFrame.where.left},
-        {".frame", "left", form::kHolderFrame.where.left},
-        {".frame", "width", form::kBestFrame.where.width},
-        {".frame", "height", form::kHolderFrame.where.height},
-        {"#" + std::string(form::kBestFrame.name), "top", form::kBestFrame.where.top},
-        {"#" + std::string(form::kHolderFrame.name), "top", form::kHolderFrame.where.top},
-        {".frame .label", "left", form::kInFrame.left},
-        {".frame .label", "top", form::kInFrame.top},
-        {".frame .label", "width", form::kInFrame.width},
-        {".frame .label", "height", form::kInFrame.height},
-        {".score", "left", form::kScore.left},
-        {".score", "top", form::kScore.top},
-        {".score", "width", form::kScore.width},
-        {".score", "height", form::kScore.height},
+        {".frame", "left", px(form::kBestFrame.where.left)},
+        {".frame", "left", px(form::kHolderFrame.where.left)},
+        {".frame", "width", px(form::kBestFrame.where.width)},
+        {".frame", "width", px(form::kHolderFrame.where.width)},
+        {".frame", "height", px(form::kBestFrame.where.height)},
+        {".frame", "height", px(form::kHolderFrame.where.height)},
+        {best, "top", px(form::kBestFrame.where.top)},
+        {holder, "top", px(form::kHolderFrame.where.top)},
+        {".frame .label", "left", px(form::kInFrame.left)},
+        {".frame .label", "top", px(form::kInFrame.top)},
+        {".frame .label", "width", px(form::kInFrame.width)},
+        {".frame .label", "height", px(form::kInFrame.height)},
+        {".score", "left", px(form::kScore.left)},
+        {".score", "top", px(form::kScore.top)},
+        {".score", "width", px(form::kScore.width)},
+        {".score", "height", px(form::kScore.height)},
+        // Points at 96 dpi.
+        {"body", "font", form::kLabelPoints * 96 / 7200},
+        {".score", "font-size", form::kScorePoints * 96 / 7200},
     };
+    const std::regex placeholder("@[A-Z_]+@");
     for (const auto& p : placed) {
-        EXPECT_EQ(pixelsOf(rule(p.selector), p.property), px(p.twips)) << p.selector << " " << p.property;
+        const std::string written = valueOf(rule(source, p.selector), p.property);
+        EXPECT_TRUE(std::regex_match(written, placeholder)) << p.selector << " " << p.property << ": " << written;
+        const std::string selector = p.selector == best     ? "#" + std::string(form::kBestFrame.name)
+                                     : p.selector == holder ? "#" + std::string(form::kHolderFrame.name)
+                                                            : p.selector;
+        EXPECT_EQ(valueOf(rule(style(), selector), p.property), std::to_string(p.pixels) + "px")
+            << selector << " " << p.property;
     }
-    // Points at 96 dpi.
-    EXPECT_EQ(pixelsOf(rule("body"), "font") * 7200, form::kLabelPoints * 96);
-    EXPECT_EQ(pixelsOf(rule(".score"), "font-size") * 7200, form::kScorePoints * 96);
-    // The caption starts at its left offset plus its padding.
-    const std::string legend = rule(".legend");
+    // The caption's text starts at the form's place: the legend's left plus
+    // its padding.
+    const std::string legend = rule(style(), ".legend");
     std::smatch padding;
     ASSERT_TRUE(std::regex_search(legend, padding, std::regex(R"(padding: 0 (\d+)px)"))) << legend;
-    EXPECT_EQ(pixelsOf(legend, "left") + std::stoi(padding[1]), px(form::kFrameCaptionLeft));
-    EXPECT_NE(rule(":root").find("--face: " + hex(form::kFaceDefault) + ";"), std::string::npos);
+    EXPECT_EQ(std::stoi(valueOf(legend, "left")) + std::stoi(padding[1]), px(form::kFrameCaptionLeft));
+    EXPECT_NE(rule(style(), ":root").find("--face: " + page::cssColour(form::kFaceDefault) + ";"), std::string::npos);
 }
 
-TEST(Site, TheHtmlHoldsTheFormsCaptionsAndNames) {
+TEST(PageForm, WritesTheFormsCaptionsAndNames) {
     const std::string title(form::kTitle);
     const std::vector<std::string> wanted = {
         "<title>" + title + "</title>",
@@ -314,6 +442,47 @@ TEST(Site, TheHtmlHoldsTheFormsCaptionsAndNames) {
                                   "\"[^>]*><span class=\"legend\"[^>]*>" + std::string(f.caption) +
                                   "</span><div class=\"label\" id=\"" + std::string(f.label) + "\">";
         EXPECT_TRUE(std::regex_search(html(), std::regex(frame))) << frame;
+    }
+}
+
+// The form's names, captions and colours come only from the build: no
+// hand-written file writes one of them, nor declares a constant that the
+// build writes (the script would not run).
+TEST(Site, NoHandWrittenFileWritesTheFormAgain) {
+    std::vector<std::string> names = {std::string(form::kScoreName), std::string(form::kBestFrame.name),
+                                      std::string(form::kBestFrame.label), std::string(form::kHolderFrame.name),
+                                      std::string(form::kHolderFrame.label)};
+    std::vector<std::string> captions = {std::string(form::kBestFrame.caption),
+                                         std::string(form::kHolderFrame.caption)};
+    const auto collect = [&](const auto& self, std::span<const form::MenuItem> items) -> void {
+        for (const form::MenuItem& entry : items) {
+            names.emplace_back(entry.name);
+            if (!entry.caption.empty()) captions.emplace_back(entry.caption);
+            if (entry.kind == form::MenuItem::Kind::Submenu) self(self, entry.items);
+        }
+    };
+    collect(collect, form::kMenuBar);
+    const std::string markup = readSite("index.html");
+    const std::string styles = readSite("page.css") + readSite("touch.css");
+    const std::string everything = markup + styles + script();
+    for (const std::string& name : names) {
+        EXPECT_FALSE(std::regex_search(everything, std::regex("\\b" + name + "\\b"))) << name;
+    }
+    // In the markup, as an element's text or an attribute's value.
+    for (const std::string& caption : captions) {
+        EXPECT_EQ(markup.find(">" + caption + "<"), std::string::npos) << caption;
+        EXPECT_EQ(markup.find("=\"" + caption + "\""), std::string::npos) << caption;
+    }
+    EXPECT_EQ(markup.find("data-command"), std::string::npos);
+    for (const std::uint32_t colour : {form::kFaceDefault, form::kRed, form::kLightGrey}) {
+        const std::string hex = page::cssColour(colour);
+        EXPECT_FALSE(std::regex_search(everything, std::regex(hex, std::regex::icase))) << hex;
+    }
+    const std::regex declared(R"(\bconst (\w+) = )");
+    for (auto it = std::sregex_iterator(generatedScript().begin(), generatedScript().end(), declared);
+         it != std::sregex_iterator(); ++it) {
+        EXPECT_FALSE(std::regex_search(script(), std::regex("\\b(?:const|let|var|function) " + (*it)[1].str() + "\\b")))
+            << (*it)[1];
     }
 }
 

@@ -324,8 +324,8 @@ void MainWindow::sessionEnds() {
     std::optional<std::string> typed = nameTypedSoFar();
     closeNameBox();
     box_.reset();
-    driver_.sessionEnds(
-        std::move(typed));  // the save is written before this returns: the system may end the process then
+    // The save is written before this returns: the system may end the process then.
+    driver_.sessionEnds(std::move(typed));
 }
 
 void MainWindow::draw(const GameState&) {

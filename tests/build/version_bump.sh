@@ -2,8 +2,9 @@
 # One version source: in a scratch copy of the tree, the project's version is
 # bumped and the release notes get an entry for it; the configured builds'
 # metadata (the .deb's control and changelog, the AppStream release, the man
-# page, the Windows program's version and manifest, the installer, the page's
-# footer) must all say the new version and date, and none the old version.
+# page, the Windows program's version and manifest, the installer) and the
+# page's footer, which the web build writes, must all say the new version and
+# date, and none the old version.
 #   version_bump.sh ROOT
 set -euo pipefail
 root=$(cd "$1" && pwd)
@@ -78,7 +79,13 @@ fi
 if [ -f /usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake ]; then
   if configure web -DCMAKE_TOOLCHAIN_FILE=/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake \
        -DCMAKE_BUILD_TYPE=Release; then
-    says "$work/web/site/index.html" "the page's footer" '<footer[^>]*>Quellon NEW '
+    # The page is written at build time, with the form filled in.
+    if cmake --build "$work/web" --target site/index.html >"$work/web-build.log" 2>&1; then
+      says "$work/web/site/index.html" "the page's footer" '<footer[^>]*>Quellon NEW '
+    else
+      cat "$work/web-build.log" >&2
+      fail "the web build does not write the page"
+    fi
   fi
 else
   echo "skipped: no emscripten, the page's footer is not tried"

@@ -139,7 +139,8 @@ to_name_box() {
   wait_for "$patience" traced "$QUELLON_TRACE" ' menu new$' || fail "F2 did not start a game"
   for k in "${keys[@]}"; do
     before=$(locks)
-    # Well within the first drop period, as quellon-sim types them at once.
+    # Once the piece is in; the record game ends the same if they come late
+    # (record_game.txt).
     xdotool type --delay 5 "$k"
     n=$((n + 1))
     deadline=$((SECONDS + patience))
@@ -150,7 +151,7 @@ to_name_box() {
     done
   done
   wait_for "$patience" open_box || fail "no name box after $n pieces"
-  # The next piece's keys may have reached the box as it opened.
+  # Keys that came after their piece had ended the game are in the box.
   xdotool windowfocus --sync "$name_box" && xdotool key ctrl+a BackSpace && xdotool type Ed
   # The letters are in the box once a key sent after them has been handled.
   xdotool key shift

@@ -43,27 +43,40 @@ def board(t):
     return [row[0:24] for row in t.rows()[1:23]]
 
 
+# How many drop periods after its piece appears a piece's keys may come (a
+# loaded machine) and the record game still end the same.
+LATE_TICKS = 10
+
+
 def expected_record(name, answer):
-    """game.dat as quellon-sim writes it for the same seed and keys."""
-    folder = tempfile.mkdtemp(dir=work)
-    script = ["name " + name, "answer " + answer, "new"] + [line for keys in pieces for line in ("type " + keys, "land")]
-    subprocess.run([sim, "--dir", folder, "--seed", seed], input="\n".join(script) + "\n", text=True, check=True,
-                   stdout=subprocess.DEVNULL)
-    return open(os.path.join(folder, "game.dat"), "rb").read()
+    """game.dat as quellon-sim writes it for the same seed and keys, typed as each piece appears or late."""
+    got = []
+    for late in (0, LATE_TICKS):
+        folder = tempfile.mkdtemp(dir=work)
+        script = ["name " + name, "answer " + answer, "new"]
+        script += [line for keys in pieces for line in ("tick %d" % late, "type " + keys, "land")] + ["land"]
+        subprocess.run([sim, "--dir", folder, "--seed", seed], input="\n".join(script) + "\n", text=True, check=True,
+                       stdout=subprocess.DEVNULL)
+        got.append(open(os.path.join(folder, "game.dat"), "rb").read())
+    if got[0] != got[1]:
+        fail("the record game ends in %r, but in %r when each piece's keys come %d drop periods late: "
+             "its end depends on the keys' timing" % (got[0], got[1], LATE_TICKS))
+    return got[0]
 
 
 def play_to_the_name_box(t):
-    """Types each piece's keys at once after it appears, until the name box asks."""
+    """Types each piece's keys once it appears (expected_record allows them to come late); the piece after the last
+    ends the game by itself and opens the name box."""
     t.send("F2")
     t.wait("the silent line", lambda: "the game is silent" in t.text())
     for n, keys in enumerate(pieces):
-        before = len(t.traced("tick")) and len([line for line in t.traced("tick") if line.endswith("locked")])
+        before = len([line for line in t.traced("tick") if line.endswith("locked")])
         t.send(keys)
         t.wait("piece %d to lock" % (n + 1),
                lambda: "输入你的名字" in t.text() or len([l for l in t.traced("tick") if l.endswith("locked")]) > before)
-        if "输入你的名字" in t.text():
-            return
-    fail("no name box after the record game")
+    t.wait("the name box after the record game", lambda: "输入你的名字" in t.text())
+    # Keys that came after their piece had ended the game are in the box.
+    t.send("\x7f" * max(map(len, pieces)))
 
 
 def restored(t):
@@ -86,10 +99,11 @@ def case_record():
     t.wait("Once more?")
     # Escape and the close of a menu answer nothing here.
     t.send("Escape")
-    time.sleep(0.3)
+    time.sleep(0.3)  # apart from the next key, or the two read as Alt and that key
     t.send("F10", "F2")
-    time.sleep(0.3)
-    t.pump()
+    # Tab moves the box's focus: once that shows, the keys before it have been handled.
+    t.send("Tab")
+    t.wait("the focus on No after Escape, F10 and F2", lambda: "[>No<]" in t.text())
     if "Once more?" not in t.text():
         fail("Escape, F10 or F2 closed the lose question")
     got = open(os.path.join(work, "game.dat"), "rb").read()
@@ -204,8 +218,11 @@ def case_box_keys():
     for key in ("4", "5", "6", "1", "-", "+", "F2", "F3", "F10", "\x1bg", "Escape"):
         t.send(key)
     t.send("4561")
-    time.sleep(1)
-    t.pump()
+    # Tab moves the box's focus there and back: once that shows, the keys before it have been handled.
+    t.send("Tab")
+    t.wait("the focus on No after the keys", lambda: "[>No<]" in t.text())
+    t.send("Tab")
+    t.wait("the focus back on Yes", lambda: "[>Yes<]" in t.text())
     if board(t) != shown or "暂停" not in t.text():
         fail("keys under the pause box reached the game:\n" + t.text())
     if len(t.traced("key")) != keys or t.traced("menu") != ["menu new"]:

@@ -25,7 +25,7 @@ foreach(script IN LISTS scenarios)
   get_filename_component(name ${script} NAME_WE)
   add_test(NAME scenario.${name}
            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/scenarios/run.sh ${CMAKE_CURRENT_BINARY_DIR}/quellon-sim ${script})
-  set_tests_properties(scenario.${name} PROPERTIES ENVIRONMENT "DISPLAY=" TIMEOUT 120)
+  set_tests_properties(scenario.${name} PROPERTIES ENVIRONMENT "DISPLAY=" TIMEOUT 120 LABELS scenario)
 endforeach()
 
 # Unit tests that hold on every system, and the Windows store's own. Test
@@ -95,7 +95,7 @@ foreach(check IN LISTS window_checks)
            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/wine/window.sh ${check} ${CMAKE_CURRENT_SOURCE_DIR}/wine/run.sh
                    ${PROJECT_BINARY_DIR}/wine $<TARGET_FILE:quellon> $<TARGET_FILE:quellon-window-facts> ${record_sim})
   # Each starts Wine's services afresh in the shared prefix, so one at a time.
-  set_tests_properties(window_wine.${check} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300 RUN_SERIAL TRUE)
+  set_tests_properties(window_wine.${check} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300 RUN_SERIAL TRUE LABELS e2e)
   if(check STREQUAL winmm)
     set_tests_properties(
       window_wine.winmm PROPERTIES ENVIRONMENT
@@ -111,23 +111,27 @@ endforeach()
 # The programs' --help and --version, answered before any window.
 add_test(NAME scenario.options COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/options.sh quellon-sim ${PROJECT_VERSION} -
                                        ${CMAKE_CURRENT_BINARY_DIR}/quellon-sim)
+set_tests_properties(scenario.options PROPERTIES LABELS scenario)
 add_test(NAME window_wine.options COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/options.sh quellon ${PROJECT_VERSION} -
                                           ${wine_run} $<TARGET_FILE:quellon>)
-set_tests_properties(window_wine.options PROPERTIES RUN_SERIAL TRUE)
+set_tests_properties(window_wine.options PROPERTIES RUN_SERIAL TRUE LABELS e2e)
 
 # What the Wine wrapper passes on from a program, and what it adds when one
 # fails.
 add_test(NAME build.wine_wrapper COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/wine/wrapper_test.sh
                                          ${CMAKE_CURRENT_SOURCE_DIR}/wine/run.sh ${PROJECT_BINARY_DIR}/wine)
+set_tests_properties(build.wine_wrapper PROPERTIES LABELS build)
 
 # What Explorer reads from quellon.exe: its version and its icon's sizes.
 find_program(QUELLON_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH)
 add_test(NAME windows_exe.resources
          COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/wine/exe_check.sh ${QUELLON_PYTHON3} $<TARGET_FILE:quellon>
                  ${PROJECT_VERSION})
+set_tests_properties(windows_exe.resources PROPERTIES LABELS build)
 # The programs' header: no data run as code, moved anywhere in a 64-bit
 # address space, the stack protector linked in, Windows' own DLLs only.
 if(QUELLON_HARDEN)
   add_test(NAME build.hardening COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/build/hardening.sh pe ${CMAKE_OBJDUMP}
                                         $<TARGET_FILE:quellon> $<TARGET_FILE:quellon-sim>)
+  set_tests_properties(build.hardening PROPERTIES LABELS build)
 endif()

@@ -99,13 +99,17 @@ box_id() { visible "$1" | grep -v -x "$window" | head -1; }
 # closes the name box as another program would (WM_CLOSE), then answers No.
 # Prints the number of pieces played and whether a name was typed.
 record_game() {
+  # Keys that came after their piece had ended the game are in the box.
+  clear_box() { xdotool key End shift+Home BackSpace; }
+  box_holds() { window_facts | grep -q -x -F "box-edit $1"; }
   local logout=${1:-}
   local keys n=0 before named=0
   read -r -a keys <<<"$(awk '$1 == "keys" { $1 = ""; print }' "$here/record_game.txt" | tr '\n' ' ')"
   xdotool key F2
   for k in "${keys[@]}"; do
     before=$(locks)
-    # Well within the first drop period (350 ms), as quellon-sim types them at once.
+    # Once the piece is in; the record game ends the same if they come late
+    # (record_game.txt).
     xdotool type --delay 5 "$k"
     n=$((n + 1))
     # The lock, or a box of the game over.
@@ -120,21 +124,21 @@ record_game() {
   while [ "$SECONDS" -lt "$until" ]; do
     if [ "$named" = 0 ] && id=$(box_id Quellon) && [ -n "$id" ]; then
       if [ "$logout" = logout ]; then
-        xdotool windowfocus --sync "$id" && xdotool type lo
+        xdotool windowfocus --sync "$id" && clear_box && xdotool type lo
         # The letters are in the box before the session ends.
-        sleep 0.5
+        wait_for "$patience" box_holds lo || fail "the name box never held lo: $(window_facts | grep '^box')"
         wine_run "$facts" --end-session >/dev/null || fail "quellon-window-facts finds no window"
         echo "$n 1"
         return 0
       fi
       if [ "$logout" = close ]; then
-        xdotool windowfocus --sync "$id" && xdotool type lo
-        sleep 0.5
+        xdotool windowfocus --sync "$id" && clear_box && xdotool type lo
+        wait_for "$patience" box_holds lo || fail "the name box never held lo: $(window_facts | grep '^box')"
         wine_run "$facts" --close-box >/dev/null || fail "quellon-window-facts finds no window"
         named=1
         continue
       fi
-      xdotool windowfocus --sync "$id" && xdotool type e2e && xdotool key Return
+      xdotool windowfocus --sync "$id" && clear_box && xdotool type e2e && xdotool key Return
       named=1
     fi
     if id=$(box_id Question) && [ -n "$id" ]; then
@@ -154,7 +158,7 @@ expected_record() {
     echo "name ${1:-e2e}"
     echo "answer no"
     echo "new"
-    awk '$1 == "keys" { for (i = 2; i <= NF; i++) print "type " $i "\nland" }' "$here/record_game.txt"
+    awk '$1 == "keys" { for (i = 2; i <= NF; i++) print "type " $i "\nland" } END { print "land" }' "$here/record_game.txt"
   } >"$script"
   mkdir -p "$work/sim"
   "${sim[@]}" --dir "$work/sim" --seed "$(awk '$1 == "seed" { print $2 }' "$here/record_game.txt")" "$script" \

@@ -5,6 +5,7 @@
 //   client W H
 //   box TITLE TEXT             (each open message box or dialog it owns)
 //   box-text LEFT TOP RIGHT BOTTOM  (where that text lies on the screen)
+//   box-edit TEXT              (what its edit line holds, where it has one)
 // Texts are UTF-8 with CR and LF as \r and \n. Exit 1 when no window.
 // With --end-session, it only sends the window a logout's end of session;
 // with --close-box, it only closes the boxes that the window owns, as a
@@ -55,6 +56,13 @@ BOOL CALLBACK ownedBox(HWND window, LPARAM) {
     }
     std::printf("box %s %s\n", utf8(textOf(window)).c_str(), utf8(text).c_str());
     if (!text.empty()) std::printf("box-text %ld %ld %ld %ld\n", area.left, area.top, area.right, area.bottom);
+    // Another process's control gives its text only to WM_GETTEXT.
+    if (const HWND edit = FindWindowExW(window, nullptr, L"Edit", nullptr)) {
+        std::wstring typed(static_cast<std::size_t>(SendMessageW(edit, WM_GETTEXTLENGTH, 0, 0)) + 1, L'\0');
+        typed.resize(static_cast<std::size_t>(
+            SendMessageW(edit, WM_GETTEXT, typed.size(), reinterpret_cast<LPARAM>(typed.data()))));
+        std::printf("box-edit %s\n", utf8(typed).c_str());
+    }
     return TRUE;
 }
 

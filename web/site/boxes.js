@@ -125,7 +125,7 @@ function inputBox(prompt) {
       closeDialog();
       resolve(text);
     };
-    const parts = openDialog("Quellon", (dialog) => {
+    const parts = openDialog(kTitle, (dialog) => {
       const body = document.createElement("div");
       body.className = "body";
       const label = document.createElement("label");

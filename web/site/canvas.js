@@ -3,8 +3,6 @@
 const canvas = $("board");
 const paint = canvas.getContext("2d", { alpha: false });
 let shown = new Uint8Array(kBoardCells + kPreviewCells).fill(255);
-const faceColour = "#efefef";  // the style's --face; reading it back would cost a style pass at start
-const cellColours = [faceColour, "#ff0000", "#c0c0c0"];
 // Device pixels per window pixel across and down, and a grid line's width.
 let across = 1, down = 1, line = 1;
 
@@ -90,14 +88,14 @@ function draw() {
     if (shown[i] === colours[i]) continue;
     shown[i] = colours[i];
     if (i < kBoardCells) {
-      paintCell(kPitch * (i % 11), kPitch * Math.floor(i / 11), colours[i]);
+      paintCell(kPitch * (i % kBoardColumns), kPitch * Math.floor(i / kBoardColumns), colours[i]);
     } else {
       const p = i - kBoardCells;
-      paintCell(kPreviewLeft + kPitch * (p % 4), kPitch * Math.floor(p / 4), colours[i]);
+      paintCell(kPreviewLeft + kPitch * (p % kPreviewColumns), kPitch * Math.floor(p / kPreviewColumns), colours[i]);
     }
   }
-  setCaption("Label2", captions[0]);
-  setCaption("Label4", captions[1]);
-  setCaption("Label5", captions[2]);
+  setCaption(Labels.score, captions[0]);
+  setCaption(Labels.best, captions[1]);
+  setCaption(Labels.holder, captions[2]);
   showLevel(picture.level);
 }

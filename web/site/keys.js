@@ -1,4 +1,4 @@
-// The keyboard: F2 and F3 belong to the game's menu, and every typed
+// The keyboard: the menu's shortcuts (F2, F3) are the game's, and every typed
 // character, from the keypad or the main keys, repeats included, is the game's.
 
 // Keys that scroll the page or press a focused button; the keypad's keys
@@ -20,10 +20,11 @@ window.addEventListener("keydown", (e) => {
     modalKeys?.(e);
     return;
   }
-  if (e.key === "F2" || e.key === "F3") {
+  const shortcut = Shortcuts.get(e.key);
+  if (shortcut !== undefined) {
     e.preventDefault();
     leaveMenus();
-    command(e.key === "F2" ? Menu.New : Menu.Quit);
+    command(shortcut);
     return;
   }
   const inMenus = menuBar.contains(document.activeElement);

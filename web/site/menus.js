@@ -177,7 +177,7 @@ menuBar.addEventListener("focusout", (e) => {
 $("close").addEventListener("click", () => command(Menu.Close));
 
 // The level the engine runs at, for the Speed menu's radio items.
-const speedItems = [1, 2, 3, 4].map((level) => $(`mnule${level}`));
+const speedItems = kLevelItems.map((id) => $(id));
 function showLevel(level) {
   speedItems.forEach((item, i) => {
     const checked = String(i + 1 === level);

@@ -5,18 +5,11 @@
 // drops what it cannot take now; the driver, beside it, asks the page back. This file holds what its other files
 // share; the build joins them in the order of page_scripts.cmake into one
 // scope, after early.js, the loader and touch.js, into quellon.js
-// (site_script.cmake), run once the document is parsed.
+// (site_script.cmake), run once the document is parsed. Before them all in
+// that scope come the form's constants (kTitle, kPitch, Menu, Answer, Asked,
+// Labels and the rest), which the build writes from game/form.h
+// (web/page_form.cpp).
 
-const kBoardCells = 220;
-const kPreviewCells = 12;
-const Menu = { New: 0, Quit: 5, Close: 8 };
-const Answer = { Ok: 1, Yes: 6, No: 7 };
-const Asked = { MessageBox: 1, InputBox: 2 };
-const kPitch = 16;  // cells are 17 px wide at a 16 px pitch: neighbours share a border line
-const kCell = 17;
-const kPreviewLeft = 192;
-const kClientWidth = 268;
-const kClientHeight = 320;
 const kFileKey = "game.dat";          // in the object store "files" of the database "quellon"
 const kLockName = "quellon/game.dat";
 
