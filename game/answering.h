@@ -32,20 +32,19 @@ void answerAll(Engine& engine, Answers& answers);
 // A record whose save failed is not given up: the running program keeps it
 // and tries it again at its next read or save of game.dat and when it ends,
 // each time as any save, so that a record that another copy wrote meanwhile
-// is never overwritten by a lower one. Until it is written the window goes
-// on showing it. A retry that works says nothing; a program that ends with
-// the record still unwritten tells the player so. The rule for every shell:
-// the windows through FileAnswers below, the page, whose storage answers
-// later, by calling these steps itself.
+// is never overwritten by a lower one; until it is written, the window shows
+// it in place of a lower file. A retry that works says nothing; a program
+// that ends with the record still unwritten tells the player so. The rule
+// for every shell: the windows through FileAnswers below, the page, whose
+// storage answers later, by calling these steps itself.
 class KeptRecord {
 public:
     // What to write when the engine asks to save `record`: the kept record
     // instead, when it is at least as high (the player reached it first).
     HighScore toSave(const HighScore& record) const;
-    // What a read shows (the read before it having been tried again): the
-    // kept record instead of the file's, when it is at least as high, so
-    // that the next game is not told of a record lower than the one the
-    // player reached.
+    // What to show of a read of game.dat: the kept record in place of the
+    // file's when it is at least as high, so that the next game is not
+    // measured against a record lower than the one the player reached.
     HighScore toShow(HighScore read) const;
     // What became of a save of `written` (what toSave gave), and why it
     // failed.

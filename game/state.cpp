@@ -94,8 +94,8 @@ void Board::reset() {
 void Board::stray(std::int64_t index) const {
     ++strays_;
 #ifdef QUELLON_STRICT_CELLS
-    // Without printf, whose formatter is the largest function of the page's
-    // WebAssembly.
+    // No printf: its formatter alone would be the largest function of the
+    // page's WebAssembly.
     char digits[24];
     const char* const end = std::to_chars(digits, digits + sizeof digits, index).ptr;
     std::fputs("quellon: board cell ", stderr);

@@ -130,8 +130,8 @@ public:
             beginSave(Doing::Save, kept_.toSave(q.record));
         }
     }
-    // The last try comes after the page has ended the window, and what
-    // became of it comes to the page then (closed()).
+    // The last try of a kept record: it answers after the page has ended
+    // the window, and only then is the record still unwritten, if any, told.
     std::string end() override {
         ended_ = true;
         if (doing_ == Doing::Nothing && kept_.unwritten()) beginSave(Doing::Retry, *kept_.unwritten());
