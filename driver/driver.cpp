@@ -27,7 +27,11 @@ std::int64_t steadyMicros() {
 std::uint64_t seedOf(const std::optional<std::uint64_t>& given) {
     if (given) return *given;
     const auto clock = static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+#ifdef __EMSCRIPTEN__
+    return clock;  // a page has no environment: its seed comes from its address
+#else
     return windowSeed(std::getenv("QUELLON_SEED"), clock, stderr);
+#endif
 }
 
 template <typename GameDat>
@@ -65,7 +69,10 @@ Driver::Driver(Shell& shell, std::unique_ptr<Store> store, Options options)
       rebuilt_(std::move(options.rebuilt)),
       generator_(seedOf(options.seed)),
       engine_(*this) {
+#ifndef __EMSCRIPTEN__
+    // A page has no environment: its trace comes from its address.
     if (!trace_ && trace::enabled()) trace_ = trace::event;
+#endif
     answerStore();  // the load step reads game.dat before the window shows
 }
 
@@ -105,6 +112,12 @@ void Driver::wake() {
         clock_.mirror(engine_.state(), !held_ && !engine_.boxOpen() && !engine_.ended(), now());
     }
     sync();
+}
+
+bool Driver::showRecord() {
+    if (ended_ || !engine_.showRecord()) return false;
+    sync();
+    return true;
 }
 
 bool Driver::answer(std::uint64_t id, Answer given) {

@@ -112,6 +112,10 @@ public:
     // While held (a terminal too small to show the game), the timers stand
     // still; after, each counts its period afresh.
     void hold(bool held);
+    // game.dat changed outside the game (a file loaded into the page): read
+    // and shown again as the load step shows it, when no game is under way
+    // and nothing is asked; false, changing nothing, otherwise.
+    bool showRecord();
     // A store that answers later (the page's) has answered: the loop goes on.
     void storeAnswered() { sync(); }
 

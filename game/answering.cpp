@@ -19,6 +19,11 @@ HighScore KeptRecord::toSave(const HighScore& record) const {
     return unwritten_ && unwritten_->score >= record.score ? *unwritten_ : record;
 }
 
+HighScore KeptRecord::toShow(HighScore read) const {
+    if (unwritten_ && unwritten_->score >= read.score) return *unwritten_;
+    return read;
+}
+
 void KeptRecord::saved(const HighScore& written, SaveOutcome outcome, std::string why) {
     if (outcome == SaveOutcome::Failed) {
         unwritten_ = written;

@@ -32,15 +32,20 @@ void answerAll(Engine& engine, Answers& answers);
 // A record whose save failed is not given up: the running program keeps it
 // and tries it again at its next read or save of game.dat and when it ends,
 // each time as any save, so that a record that another copy wrote meanwhile
-// is never overwritten by a lower one. A retry that works says nothing; a
-// program that ends with the record still unwritten tells the player so.
-// The rule for every shell: the windows through FileAnswers below, the
-// page, whose storage answers later, by calling these steps itself.
+// is never overwritten by a lower one; until it is written, the window shows
+// it in place of a lower file. A retry that works says nothing; a program
+// that ends with the record still unwritten tells the player so. The rule
+// for every shell: the windows through FileAnswers below, the page, whose
+// storage answers later, by calling these steps itself.
 class KeptRecord {
 public:
     // What to write when the engine asks to save `record`: the kept record
     // instead, when it is at least as high (the player reached it first).
     HighScore toSave(const HighScore& record) const;
+    // What to show of a read of game.dat: the kept record in place of the
+    // file's when it is at least as high, so that the next game is not
+    // measured against a record lower than the one the player reached.
+    HighScore toShow(HighScore read) const;
     // What became of a save of `written` (what toSave gave), and why it
     // failed.
     void saved(const HighScore& written, SaveOutcome outcome, std::string why);
@@ -76,7 +81,7 @@ public:
                 std::string why;
                 HighScore record = gameDat_.load(&why);
                 kept_.read(std::move(why));
-                taken = engine.loaded(std::move(record));
+                taken = engine.loaded(kept_.toShow(std::move(record)));
             } else if (q.kind == Asked::Save) {
                 taken = engine.saved(save(q.record));
             } else {

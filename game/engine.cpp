@@ -51,6 +51,17 @@ void Engine::typed(char32_t character) {
     runQueued();
 }
 
+bool Engine::showRecord() {
+    if (phase_ != Phase::Idle || enabledTimer(game_.state())) return false;
+    {
+        Handling handling(*this);
+        running_ = game_.showRecord();
+        running_.start();
+    }
+    runQueued();
+    return true;
+}
+
 TickOutcome Engine::tick(int timer) {
     if (timer < 1 || timer > kDropTimers) return TickOutcome::Idle;
     if (phase_ != Phase::Idle) {

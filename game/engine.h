@@ -25,6 +25,11 @@ public:
     Engine& operator=(const Engine&) = delete;
 
     void menu(MenuCommand command);
+    // game.dat read and shown again, as the load step reads and shows it,
+    // and nothing else: for a file that the shell replaced. Only while no
+    // game is under way and nothing is asked (false otherwise, changing
+    // nothing); the read is then the question, and events wait for it.
+    bool showRecord();
     void typed(char32_t character);
     // A tick of drop timer 1 to 19; one that is not enabled does nothing.
     TickOutcome tick(int timer);

@@ -122,13 +122,22 @@ void Game::buildWindow() {
 Procedure Game::loadStep() {
     s_.speed = kStartSpeed;
     HighScore record = co_await load();
+    show(std::move(record));
+    s_.turn1 = 0;
+    for (int i = 0; i <= kLastBoardCell; ++i) s_.board.setMark(i, Mark::Free);
+    for (int i = kFirstFloorCell; i <= kLastFloorCell; ++i) s_.board.setMark(i, Mark::Occupied);
+}
+
+void Game::show(HighScore record) {
     s_.topScore = record.score;
     s_.topName = std::move(record.name);
     s_.holder = s_.topName;
     setCaption(s_.best, s_.topScore);
-    s_.turn1 = 0;
-    for (int i = 0; i <= kLastBoardCell; ++i) s_.board.setMark(i, Mark::Free);
-    for (int i = kFirstFloorCell; i <= kLastFloorCell; ++i) s_.board.setMark(i, Mark::Occupied);
+}
+
+Procedure Game::showRecord() {
+    HighScore record = co_await load();
+    show(std::move(record));
 }
 
 Procedure Game::restartWindow() {

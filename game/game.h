@@ -58,6 +58,9 @@ public:
     // the other window variables keep their values.
     Procedure restartWindow();
     Procedure loadStep();
+    // The load step's reading of game.dat and its display alone: for a file
+    // that changed while no game is under way. Nothing else changes.
+    Procedure showRecord();
 
     // The question a procedure waits on, and the answers that let it go on.
     const Question& question() const { return question_; }
@@ -102,6 +105,7 @@ private:
     bool resume(Asked expected);
 
     void buildWindow();
+    void show(HighScore record);
     void spawn(Shape shape);
     void recover();
     void vanish();

@@ -1,5 +1,6 @@
 #include "game/state.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -93,8 +94,14 @@ void Board::reset() {
 void Board::stray(std::int64_t index) const {
     ++strays_;
 #ifdef QUELLON_STRICT_CELLS
-    std::fprintf(stderr, "quellon: board cell %lld addressed; the board has cells 0 to %d\n",
-                 static_cast<long long>(index), kCells - 1);
+    // No printf: its formatter alone would be the largest function of the
+    // page's WebAssembly.
+    char digits[24];
+    const char* const end = std::to_chars(digits, digits + sizeof digits, index).ptr;
+    std::fputs("quellon: board cell ", stderr);
+    std::fwrite(digits, 1, static_cast<std::size_t>(end - digits), stderr);
+    static_assert(kCells == 264);
+    std::fputs(" addressed; the board has cells 0 to 263\n", stderr);
     std::abort();
 #else
     (void)index;

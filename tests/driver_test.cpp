@@ -108,6 +108,28 @@ TEST(Driver, ARestartIsTold) {
     EXPECT_EQ(f.rebuilds, before + 1);
 }
 
+// A game.dat replaced outside the game is read through the store and drawn
+// while no game runs; during one, the driver leaves it to the next restart.
+TEST(Driver, ARecordReplacedOutsideIsShownWhileNoGameRuns) {
+    Fixture f;
+    quellon::testing::writeFile(f.folder / "game.dat", "40,\"out\"\r\n");
+    const int draws = f.shell.draws;
+    ASSERT_TRUE(f.driver.showRecord());
+    EXPECT_FALSE(f.driver.engine().waiting()) << "the store answered the read";
+    EXPECT_EQ(f.driver.state().best, "40");
+    EXPECT_EQ(f.driver.state().holder, "out");
+    EXPECT_GT(f.shell.draws, draws);
+    EXPECT_EQ(f.shell.lastArm(), std::nullopt) << "no timer";
+    EXPECT_EQ(f.rebuilds, 0);
+
+    f.driver.command(MenuCommand::New);
+    quellon::testing::writeFile(f.folder / "game.dat", "90,\"late\"\r\n");
+    EXPECT_FALSE(f.driver.showRecord());
+    EXPECT_EQ(f.driver.state().best, "40");
+    f.driver.key(U'-');
+    EXPECT_EQ(f.driver.state().best, "90") << "the restart reads it";
+}
+
 // A box is handed out once, however many events and wake-ups reach the
 // driver while it is asked; a stale id answers nothing.
 TEST(Driver, EachQuestionIsHandedOutOnceWithItsOwnId) {

@@ -438,5 +438,83 @@ TEST(SessionEnds, AnywhereElseTheProgramEndsAndWritesNothing) {
     }
 }
 
+// A game.dat replaced while no game is under way (a file the page's player
+// loads) is read and shown as the load step shows it, and nothing else of
+// the load step runs: a chosen speed, the marks and turn1 stay, no timer
+// starts. What the player does during the read follows it.
+TEST_F(Questions, TheRecordShownAgainChangesOnlyItsLabels) {
+    engine.menu(MenuCommand::Level4);
+    GameState& s = engine.editState();
+    s.board.setMark(30, Mark::Occupied);
+    s.turn1 = 3;
+    Seen expected = seen(engine.state());
+
+    ASSERT_TRUE(engine.showRecord());
+    ASSERT_EQ(engine.question().kind, Asked::Load);
+    EXPECT_EQ(engine.state().best, "50") << "the labels change once the file is read";
+    ASSERT_TRUE(engine.loaded({120, "new, \"one\""}));
+    EXPECT_FALSE(engine.waiting());
+
+    expected.best = "120";
+    expected.holder = "new, \"one\"";
+    EXPECT_EQ(seen(engine.state()), expected);
+    EXPECT_EQ(engine.state().topScore, 120);
+    EXPECT_EQ(engine.state().topName, "new, \"one\"") << "kept as read, as the load step keeps it";
+    EXPECT_EQ(value(engine.state().turn1), 3);
+    EXPECT_TRUE(engine.state().board.occupied(30)) << "no mark set afresh";
+    EXPECT_EQ(std::count(platform.log.begin(), platform.log.end(), "restart"), 0) << "no rebuild";
+
+    ASSERT_TRUE(engine.showRecord());
+    platform.fractions = {0.0, 0.0};
+    engine.menu(MenuCommand::New);
+    engine.typed(U'5');
+    EXPECT_EQ(enabled(), 0) << "New waits for the read";
+    ASSERT_TRUE(engine.loaded({7, ""}));
+    EXPECT_EQ(engine.state().best, "7");
+    EXPECT_EQ(engine.state().holder, "");
+    EXPECT_EQ(enabled(), 1) << "the New that waited came after the read";
+    EXPECT_EQ(engine.state().timer(1).interval(), 150) << "at the chosen speed";
+    EXPECT_EQ(value(engine.state().anchor), 12) << "the move that waited reached the piece";
+}
+
+// During a game, a box or another read, and after the end, the record is
+// not read again: the game reads it at its next restart.
+TEST(RecordShownAgain, NotWhileAGameRunsOrAnythingIsAsked) {
+    const Moment moments[] = {
+        {"a falling piece", [](Engine& e) { e.menu(MenuCommand::New); }},
+        {"the About box", [](Engine& e) { e.menu(MenuCommand::About); }},
+        {"the restart's read",
+         [](Engine& e) {
+             e.menu(MenuCommand::New);
+             e.typed(U'-');
+         }},
+        {"the game over's save",
+         [](Engine& e) {
+             e.menu(MenuCommand::New);
+             GameState& s = e.editState();
+             for (int cell : {22, 24, 34}) s.board.setMark(cell, Mark::Occupied);
+             s.board.setColour(10, Colour::Red);
+             e.tick(1);
+         }},
+        {"the end", [](Engine& e) { e.menu(MenuCommand::Quit); }},
+    };
+    for (const Moment& m : moments) {
+        SCOPED_TRACE(m.name);
+        FakePlatform services;
+        services.fractions = {0.0, 0.0, 0.0, 0.0};
+        Engine engine(services);
+        ASSERT_TRUE(engine.loaded({50, "keep"}));
+        m.reach(engine);
+        const Asked asked = engine.question().kind;
+        const Seen before = seen(engine.state());
+        EXPECT_FALSE(engine.showRecord());
+        EXPECT_EQ(engine.question().kind, asked);
+        EXPECT_EQ(seen(engine.state()), before);
+        if (asked != Asked::Load) {
+            EXPECT_FALSE(engine.loaded({90, "late"})) << "no read was asked";
+        }
+    }
+}
+
 }  // namespace
 }  // namespace quellon

@@ -1,13 +1,16 @@
 // A record whose save failed is kept by the running program and tried again
 // at the restart's read, at the next save and at the end, each time by the
-// rule of two copies; only what is still unwritten at the end is told. The
+// rule of two copies; the window shows it until it is written, and only what
+// is still unwritten at the end is told. The
 // real store in a real folder, where a folder named game.dat makes every
 // save fail until it goes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "game/answering.h"
 #include "game/engine.h"
@@ -72,30 +75,30 @@ TEST_F(KeptRecordTest, AFailedSaveIsTriedAgainUntilItIsWritten) {
     struct Case {
         const char* what;
         std::function<void(KeptRecordTest&)> beforeRestart;  // the restart's read
-        std::string bestShown;                               // after the restart
+        std::string shown;                                   // after the restart: best, holder
         std::function<void(KeptRecordTest&)> beforeEnd;      // the close box
         std::string file;                                    // game.dat at the end
         bool told;                                           // the end's notice
     };
     const Case cases[] = {
-        {"written at the restart's read", [](KeptRecordTest& t) { t.freeSaves(); }, "60", [](KeptRecordTest&) {},
+        {"written at the restart's read", [](KeptRecordTest& t) { t.freeSaves(); }, "60 ed", [](KeptRecordTest&) {},
          "60,\"ed\"\r\n", false},
-        {"written at the end", [](KeptRecordTest&) {}, "0", [](KeptRecordTest& t) { t.freeSaves(); }, "60,\"ed\"\r\n",
-         false},
-        {"never written", [](KeptRecordTest&) {}, "0", [](KeptRecordTest&) {}, "", true},
+        {"written at the end", [](KeptRecordTest&) {}, "60 ed", [](KeptRecordTest& t) { t.freeSaves(); },
+         "60,\"ed\"\r\n", false},
+        {"never written", [](KeptRecordTest&) {}, "60 ed", [](KeptRecordTest&) {}, "", true},
         {"another copy's higher record meanwhile",
          [](KeptRecordTest& t) {
              t.freeSaves();
              qt::writeFile(t.file_, "80,\"other\"\r\n");
          },
-         "80", [](KeptRecordTest&) {}, "80,\"other\"\r\n", false},
-        {"another copy's equal record meanwhile", [](KeptRecordTest&) {}, "0",
+         "80 other", [](KeptRecordTest&) {}, "80,\"other\"\r\n", false},
+        {"another copy's equal record meanwhile", [](KeptRecordTest&) {}, "60 ed",
          [](KeptRecordTest& t) {
              t.freeSaves();
              qt::writeFile(t.file_, "60,\"first\"\r\n");
          },
          "60,\"first\"\r\n", false},
-        {"another copy's lower record meanwhile", [](KeptRecordTest&) {}, "0",
+        {"another copy's lower record meanwhile", [](KeptRecordTest&) {}, "60 ed",
          [](KeptRecordTest& t) {
              t.freeSaves();
              qt::writeFile(t.file_, "40,\"other\"\r\n");
@@ -114,7 +117,7 @@ TEST_F(KeptRecordTest, AFailedSaveIsTriedAgainUntilItIsWritten) {
         c.beforeRestart(*this);
         engine.typed(U'-');
         files.answer(engine);
-        EXPECT_EQ(engine.state().best, c.bestShown);
+        EXPECT_EQ(engine.state().best + " " + engine.state().holder, c.shown);
         c.beforeEnd(*this);
         engine.menu(MenuCommand::Close);
         ASSERT_TRUE(engine.ended());
@@ -131,10 +134,10 @@ TEST_F(KeptRecordTest, AFailedSaveIsTriedAgainUntilItIsWritten) {
     }
 }
 
-// The next game over of this copy saves a lower record of its own (the
-// restart read the old file): the higher record it kept is written instead,
-// never overwritten by the lower one.
-TEST_F(KeptRecordTest, ALowerRecordLaterDoesNotReplaceTheKeptOne) {
+// The restart after the failed save reads the old, lower file: the window
+// shows the kept record, so that a lower score later is no record, and the
+// next game over writes the kept one.
+TEST_F(KeptRecordTest, TheWindowShowsTheKeptRecordOverALowerFile) {
     qt::writeFile(file_, "5,\"old\"\r\n");
     Files files(gamefile::GameDat{folder_, {}});
     Engine engine(services_);
@@ -143,15 +146,35 @@ TEST_F(KeptRecordTest, ALowerRecordLaterDoesNotReplaceTheKeptOne) {
     blockSaves();
     gameOver(engine, files, "60", "ed", Answer::Yes);
     ASSERT_TRUE(files.kept().unwritten().has_value());
-    EXPECT_EQ(engine.state().best, "0") << "the restart read no file";
-    gameOver(engine, files, "30", "low", Answer::No, [this, &files] {
+    EXPECT_EQ(engine.state().best, "60") << "the restart read no file";
+    EXPECT_EQ(engine.state().holder, "ed");
+    const auto applause = [this] {
+        return std::count(services_.log.begin(), services_.log.end(), "sound applause.wav");
+    };
+    const auto before = applause();
+    gameOver(engine, files, "30", "low", Answer::No, [&] {
         ASSERT_TRUE(files.kept().unwritten().has_value());
         freeSaves();
     });
+    EXPECT_EQ(applause(), before) << "30 was taken for a record";
     EXPECT_EQ(qt::readFile(file_), "60,\"ed\"\r\n");
     EXPECT_FALSE(files.kept().unwritten().has_value());
     EXPECT_EQ(files.end(), "");
     EXPECT_EQ(qt::readFile(file_), "60,\"ed\"\r\n");
+}
+
+// A file higher than the kept record is shown as it is: the kept record
+// stays for its retries, and stays out of the window.
+TEST(KeptRecord, ShowsTheHigherOfTheReadAndTheKept) {
+    KeptRecord kept;
+    EXPECT_EQ(kept.toShow({5, "file"}).name, "file") << "nothing kept";
+    kept.saved({60, "ed"}, SaveOutcome::Failed, "full");
+    for (const auto& [read, shown] :
+         {std::pair<HighScore, std::string>{{5, "file"}, "ed"}, {{60, "tie"}, "ed"}, {{61, "more"}, "more"}}) {
+        EXPECT_EQ(kept.toShow(read).name, shown) << read.score;
+    }
+    kept.saved({60, "ed"}, SaveOutcome::Written, "");
+    EXPECT_EQ(kept.toShow({5, "file"}).name, "file") << "written";
 }
 
 }  // namespace

@@ -12,11 +12,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "driver/driver.h"
+#include "game/answering.h"
 #include "game/seed.h"
 #include "highscore/format.h"
-#include "highscore/seen.h"
 
 namespace {
 
@@ -62,6 +63,13 @@ EM_JS(void, page_line, (const char* line, int length), { Module.page.line(HEAPU8
 EM_JS(void, page_kept, (double score, const char* name, int tie), {
     Module.page.kept(score, UTF8ToString(name), tie !== 0);
 });
+// The record the storage refused, kept until it is written (length -1:
+// none), for the download; `last`: the program has ended and it is not
+// tried again.
+EM_JS(void, page_unwritten, (const char* line, int length, double score, const char* name, int last), {
+    Module.page.unwritten(length < 0 ? null : HEAPU8.slice(line, line + length), score, UTF8ToString(name),
+                          last !== 0);
+});
 EM_JS(void, page_record, (int exact, double score, const char* name), {
     Module.page.record(exact !== 0, score, UTF8ToString(name));
 });
@@ -80,8 +88,6 @@ public:
 };
 
 const BrowserDecoder decoder;
-// What this tab last read or wrote of the browser's one game.dat.
-constexpr std::string_view kFile = "game.dat";
 
 // The largest game.dat the page reads; the names it saves are cut so that
 // every line it writes fits, and the page reads back what it wrote.
@@ -91,6 +97,9 @@ static_assert(kPageNameBytes <= highscore::kMaxNameBytes);
 
 // Bytes from the page: the seed's text, a typed name, a file's bytes.
 std::string exchange;
+// The size the page gives for game.dat when the storage could not read it
+// (the page has told the player why); -1 when there is no file.
+constexpr int kUnreadable = -2;
 
 HighScore parsed(int size) {
     if (size < 0) return {};
@@ -102,59 +111,118 @@ std::string typedName(int size) {
 }
 
 // game.dat in the browser's storage, which answers later: the page reads or
-// writes it and hands back what became of it.
+// writes it and hands back what became of it. A record the storage refused
+// is kept as every shell keeps it: tried again before the next read, at the
+// next save and once the program has ended.
 class PageStore final : public Store {
 public:
     void answer(Engine& engine) override {
         engine_ = &engine;
-        if (busy_) return;
-        const Asked kind = engine.question().kind;
-        if (kind != Asked::Load && kind != Asked::Save) return;
-        busy_ = true;
-        if (kind == Asked::Load)
-            page_load();
-        else
-            page_save();
+        if (doing_ != Doing::Nothing) return;
+        const Question& q = engine.question();
+        if (q.kind == Asked::Load) {
+            if (kept_.unwritten()) {
+                beginSave(Doing::Retry, *kept_.unwritten());
+            } else {
+                beginRead();
+            }
+        } else if (q.kind == Asked::Save) {
+            beginSave(Doing::Save, kept_.toSave(q.record));
+        }
     }
-    // The page keeps a record its storage refused and says so itself.
-    std::string end() override { return {}; }
+    // The last try of a kept record: it answers after the page has ended
+    // the window, and only then is the record still unwritten, if any, told.
+    std::string end() override {
+        ended_ = true;
+        if (doing_ == Doing::Nothing && kept_.unwritten()) beginSave(Doing::Retry, *kept_.unwritten());
+        return {};
+    }
+    // The page has ended the window: unless the last try is under way, the
+    // record still unwritten, if any, is what it shows.
+    void closed() {
+        if (doing_ != Doing::Retry) tellUnwritten(true);
+    }
 
     bool loaded(int size) {
-        if (!busy_ || engine_->question().kind != Asked::Load) return false;
-        busy_ = false;
-        const HighScore record = parsed(size);
-        highscore::remember(kFile, record);
-        return engine_->loaded(record);
+        if (doing_ != Doing::Read) return false;
+        doing_ = Doing::Nothing;
+        // A storage that cannot be read gives what this tab last read or wrote.
+        if (size != kUnreadable) seen_ = parsed(size);
+        return engine_->question().kind == Asked::Load && engine_->loaded(kept_.toShow(seen_));
     }
     // The file as it is now, under the page's lock: another tab may have
     // saved a record at least as high since this one read it, which stays;
     // otherwise the page is handed the line to write.
     void compare(int size) {
-        if (!busy_ || engine_->question().kind != Asked::Save) return;
-        const HighScore onFile = parsed(size);
-        const HighScore& record = engine_->question().record;
-        keep_ = highscore::fileKeepsItsRecord(onFile, highscore::lastSeen(kFile), record);
+        if (doing_ != Doing::Save && doing_ != Doing::Retry) return;
+        const HighScore onFile = size == kUnreadable ? seen_ : parsed(size);
+        keep_ = highscore::fileKeepsItsRecord(onFile, seen_, written_);
         if (keep_) {
             line_.clear();
-            page_kept(static_cast<double>(onFile.score), onFile.name.c_str(), onFile.score == record.score);
+            page_kept(static_cast<double>(onFile.score), onFile.name.c_str(), onFile.score == written_.score);
             return;
         }
-        line_ = highscore::format(record);
+        line_ = highscore::format(written_);
         page_line(line_.data(), length(line_));
     }
     bool saved(bool ok) {
-        if (!busy_ || engine_->question().kind != Asked::Save) return false;
-        busy_ = false;
-        if (ok && !keep_) highscore::rememberWritten(kFile, line_, decoder);
-        return engine_->saved(!ok ? SaveOutcome::Failed : keep_ ? SaveOutcome::Kept : SaveOutcome::Written);
+        if (doing_ != Doing::Save && doing_ != Doing::Retry) return false;
+        const Doing done = std::exchange(doing_, Doing::Nothing);
+        if (ok && !keep_) seen_ = highscore::parse(line_, decoder);
+        const SaveOutcome outcome = !ok ? SaveOutcome::Failed : keep_ ? SaveOutcome::Kept : SaveOutcome::Written;
+        // The page tells the player why itself, as the storage fails.
+        kept_.saved(written_, outcome, {});
+        tellUnwritten(done == Doing::Retry && ended_);
+        if (done == Doing::Retry) {
+            // The read that the retry came before.
+            if (!ended_ && engine_->question().kind == Asked::Load) beginRead();
+            return true;
+        }
+        if (engine_->question().kind != Asked::Save) return false;
+        // This tab's own higher record stands in the storage in its place.
+        const bool kept = outcome == SaveOutcome::Written && written_.score != engine_->question().record.score;
+        return engine_->saved(kept ? SaveOutcome::Kept : outcome);
+    }
+    // The player replaced game.dat with a file of `size` bytes, which the
+    // storage took or refused, as a save of its record: the player's choice
+    // stands in place of a record kept unwritten, and a refused one is kept.
+    void imported(int size, bool ok) {
+        kept_.saved(parsed(size), ok ? SaveOutcome::Written : SaveOutcome::Failed, {});
+        tellUnwritten(false);
     }
 
 private:
+    enum class Doing : unsigned char { Nothing, Read, Save, Retry };
+
+    void beginRead() {
+        doing_ = Doing::Read;
+        page_load();
+    }
+    void beginSave(Doing doing, HighScore record) {
+        doing_ = doing;
+        written_ = std::move(record);
+        page_save();
+    }
+    // What the page shows of the record kept unwritten.
+    void tellUnwritten(bool last) {
+        const std::optional<HighScore>& record = kept_.unwritten();
+        if (!record) return page_unwritten(nullptr, -1, 0, "", last);
+        const std::string line = highscore::format(*record);
+        page_unwritten(line.data(), length(line), static_cast<double>(record->score), record->name.c_str(), last);
+    }
+
     Engine* engine_ = nullptr;
-    bool busy_ = false;
+    Doing doing_ = Doing::Nothing;
     bool keep_ = false;
+    bool ended_ = false;
+    // What this tab last read or wrote of the browser's one game.dat.
+    HighScore seen_;
+    HighScore written_;  // the save's record, the kept one on a retry
     std::string line_;
+    KeptRecord kept_;
 };
+
+PageStore* store = nullptr;
 
 class Page final : public Shell {
 public:
@@ -177,7 +245,10 @@ public:
     }
     void arm(std::optional<std::int64_t> wait) override { page_arm(wait ? static_cast<double>(*wait) / 1000 : -1); }
     void playSound(std::string_view fileName) override { page_sound(fileName.data(), length(fileName)); }
-    void endProgram(std::string_view) override { page_ended(); }
+    void endProgram(std::string_view) override {
+        page_ended();
+        store->closed();
+    }
 
 private:
     // The 220 visible cells, then the 12 preview cells, one colour each.
@@ -185,11 +256,7 @@ private:
 };
 
 Page page;
-PageStore* store = nullptr;
 std::optional<Driver> driver;
-
-// A file the player loads, as the game reads it.
-HighScore inspected;
 
 // No game under way and no question asked: the window waits for New.
 bool idle() {
@@ -282,25 +349,19 @@ EMSCRIPTEN_KEEPALIVE int quellon_saved(int ok) {
 // tells the page the record and whether its bytes are exactly the line the
 // game writes for it.
 EMSCRIPTEN_KEEPALIVE void quellon_inspect(int size) {
-    inspected = parsed(size);
-    const bool exact = size >= 0 && highscore::format(inspected) ==
-                                        std::string_view(exchange).substr(0, static_cast<std::size_t>(size));
-    page_record(exact, static_cast<double>(inspected.score), inspected.name.c_str());
+    const HighScore record = parsed(size);
+    const bool exact =
+        size >= 0 && highscore::format(record) == std::string_view(exchange).substr(0, static_cast<std::size_t>(size));
+    page_record(exact, static_cast<double>(record.score), record.name.c_str());
 }
 
-// The inspected record into a window with no game under way, as its next
-// load step would show it. Returns 0, changing nothing, during a game or a
-// question: the game then reads the file at its next restart.
-EMSCRIPTEN_KEEPALIVE int quellon_show_inspected() {
-    if (!idle()) return 0;
-    GameState& s = driver->editState();
-    s.topScore = inspected.score;
-    s.topName = inspected.name;
-    s.holder = inspected.name;
-    s.best = std::to_string(inspected.score);
-    highscore::remember(kFile, inspected);
-    page.draw(s);
-    return 1;
+// The file's bytes in the buffer, which the storage took (ok) or refused in
+// place of game.dat. With no game under way the window reads and shows it
+// at once, as its load step does; 0 during a game or a question, when the
+// game reads it at its next restart.
+EMSCRIPTEN_KEEPALIVE int quellon_imported(int size, int ok) {
+    store->imported(size, ok != 0);
+    return driver->showRecord();
 }
 
 // 1 while no game is under way: a new build may then take the page's place.

@@ -9,6 +9,10 @@ import {
 } from "./harness.mjs";
 
 const count = (list, what) => list.filter((c) => c === what).length;
+// The status line says that a file loaded is game.dat now, as `record` (the
+// end of the line) when given: the window has shown it by then.
+const loadedAs = (page, record) => page.$eval("#status", (e, record) =>
+  e.textContent.includes("is now the game's game.dat") && e.textContent.endsWith(record), record);
 // The question of a doubtful file is on the screen.
 const asked = (page) => page.$eval("#confirm", (e) => !e.hidden && e.getClientRects().length > 0);
 const shown = (page, id) => page.$eval(`#${id}`, (e) => (e.hidden || !e.getClientRects().length ? null : e.textContent));
@@ -585,6 +589,8 @@ const tests = {
         if (i % 2) await page.click("#close");
         else await page.keyboard.press("F3");
         await page.waitForSelector("#ended:not([hidden])");
+        // A record the storage refused is tried once more as the program ends.
+        await page.waitForFunction(() => window.quellonSettled(), { timeout: 10000 });
         if (written) {
           equal(await shown(page, "file"), null, `${what}: no download offered at the end of a kept record`);
         } else {
@@ -599,9 +605,73 @@ const tests = {
   },
 
   // A save the storage refused, and then a storage that works again: the
-  // next save compares with what the storage holds, not with the visit's
-  // record, so that a higher record another tab saved meanwhile stays.
+  // restart's read first tries the record once more, as a save compares with
+  // what the storage holds, not with the visit's record, so that a higher
+  // record another tab saved meanwhile stays; and where the storage still
+  // refuses it, the window goes on showing it. Ended instead (No), the
+  // program tries it once more and says nothing when that works.
   async refused() {
+    const cases = [
+      ["the storage works again", async () => {}, "10,\"kept\"\r\n", ["10", "kept"], /^$/],
+      ["the storage works again by the end", async () => {}, "10,\"kept\"\r\n", null, null],
+      ["another tab's higher record meanwhile", (page) => store(page, "20,\"other\"\r\n"), "20,\"other\"\r\n",
+       ["20", "other"], /^Another tab saved a higher record meanwhile, a best score of 20 held by "other": it stays\.$/],
+      ["another tab's lower record meanwhile", (page) => store(page, "5,\"low\"\r\n"), "10,\"kept\"\r\n",
+       ["10", "kept"], /^$/],
+      ["still refused, over a lower record", async (page) => {
+        await store(page, "5,\"low\"\r\n");
+        await page.evaluate(() => (window.refuse = true));
+      }, "5,\"low\"\r\n", ["10", "kept"], /^$/],
+    ];
+    for (const [what, meanwhile, file, labels, says] of cases) {
+      await withBrowser(async ({ browser, url, downloads }) => {
+        const page = await browser.newPage();
+        await page.evaluateOnNewDocument(() => {
+          const put = IDBObjectStore.prototype.put;
+          window.refuse = true;
+          IDBObjectStore.prototype.put = function (...args) {
+            if (window.refuse) throw new DOMException("full", "QuotaExceededError");
+            return put.apply(this, args);
+          };
+        });
+        await page.setViewport({ width: 640, height: 560 });
+        await page.goto(`${url}?trace&seed=${recordSeed}`);
+        await page.waitForSelector("html[data-state=ready]");
+        await playPlan(page, recordPlan);
+        await waitFor("the name box", () => dialog(page), 20000);
+        await page.keyboard.type("kept");
+        await page.keyboard.press("Enter");
+        await waitFor("the lose question", async () => (await dialog(page))?.title === "Question");
+        equal(await stored(page), null, `${what}: nothing stored by the refused save`);
+        await page.evaluate(() => (window.refuse = false));
+        await page.$eval("#status", (e) => (e.textContent = ""));
+        await meanwhile(page);
+        if (!labels) {
+          await page.keyboard.press("n");
+          await page.waitForSelector("#ended:not([hidden])");
+          await waitFor("the end's try", () => page.evaluate(() => window.quellonSettled()));
+          equal((await stored(page))?.toString(), file, `${what}: the storage after the end`);
+          equal(await shown(page, "file"), null, `${what}: nothing said or offered at the end`);
+          return;
+        }
+        await page.keyboard.press("y");
+        await waitFor("the restart", async () => !(await dialog(page)) && (await page.evaluate(() => window.quellonSettled())));
+        equal((await stored(page))?.toString(), file, `${what}: the storage after the restart`);
+        equal([await caption(page, "Label4"), await caption(page, "Label5")], labels, `${what}: the window after the restart`);
+        const said = await page.$eval("#status", (e) => e.textContent);
+        check(says.test(said), `${what}: the status line: ${said}`);
+        // The download gives the record the window shows: the stored one, or the one refused.
+        const bytes = await download(downloads, () => page.click("#download"));
+        equal(bytes.toString(), `${labels[0]},"${labels[1]}"\r\n`, `${what}: the download`);
+      });
+    }
+  },
+
+  // A file the player loads in place of a record the storage refused: the
+  // question names the refused record, and once the player replaces it the
+  // file is the record, which no retry of the refused one overwrites. A
+  // file the storage refuses in turn is held as that record was.
+  async replaced() {
     await withBrowser(async ({ browser, url }) => {
       const page = await browser.newPage();
       await page.evaluateOnNewDocument(() => {
@@ -620,27 +690,31 @@ const tests = {
       await page.keyboard.type("kept");
       await page.keyboard.press("Enter");
       await waitFor("the lose question", async () => (await dialog(page))?.title === "Question");
-      equal(await stored(page), null, "nothing stored by the refused save");
+      await page.keyboard.press("y");
+      await waitFor("the restart", async () => !(await dialog(page)) && (await page.evaluate(() => window.quellonSettled())));
+      // "-" ends the game that Yes began: a window with no game under way.
+      await page.keyboard.type("-");
+      await waitFor("the restart's read", () => page.evaluate(() => window.quellonSettled()));
+      equal([await caption(page, "Label4"), await caption(page, "Label5")], ["10", "kept"], "the refused record shown");
+
+      await upload(page, "game.dat", Buffer.from("30,\"held\"\r\n"));
+      await waitFor("the refusal", async () => /refused game\.dat/.test(await page.$eval("#status", (e) => e.textContent)));
+      await waitFor("the read", () => page.evaluate(() => window.quellonSettled()));
+      equal([await caption(page, "Label4"), await caption(page, "Label5")], ["30", "held"], "a refused file is held");
+      equal(await stored(page), null, "nothing stored");
+
       await page.evaluate(() => (window.refuse = false));
-      await store(page, "20,\"other\"\r\n");
-      await page.keyboard.press("y");
-      await waitFor("the restart", async () => !(await dialog(page)));
-      equal([await caption(page, "Label4"), await caption(page, "Label5")], ["10", "kept"], "the visit's record after the restart");
-      // A game without a record, which saves the window's record again.
-      await page.keyboard.press("F2");
-      for (let piece = 0; !(await dialog(page)); ++piece) {
-        check(piece < 40, "the second game ends");
-        if (piece >= 40) return;
-        await page.keyboard.type("1");
-        await waitFor("a lock or the box", async () => (await locks(page)) > piece || (await dialog(page)));
-      }
-      equal((await dialog(page))?.title, "Question", "the second game ends without a name box");
-      equal((await stored(page))?.toString(), "20,\"other\"\r\n", "the other tab's higher record stays");
-      check(/Another tab saved a higher record meanwhile, a best score of 20 held by "other"/.test(
-              await page.$eval("#status", (e) => e.textContent)), "the status line on the higher record");
-      await page.keyboard.press("y");
-      await waitFor("the restart", async () => !(await dialog(page)));
-      equal([await caption(page, "Label4"), await caption(page, "Label5")], ["20", "other"], "the stored record after the restart");
+      await upload(page, "game.dat", Buffer.from("5,\"low\"\r\n"));
+      await waitFor("the question", () => asked(page));
+      check(/would lower the stored record, a best score of 30 held by "held"/.test(
+              await page.$eval("#status", (e) => e.textContent)), "the question names the record held");
+      await page.click("#replace");
+      await waitFor("the load", () => loadedAs(page, "a best score of 5 held by \"low\"."));
+      equal([await caption(page, "Label4"), await caption(page, "Label5")], ["5", "low"], "the window after Replace");
+      await page.keyboard.type("-");
+      await waitFor("the restart's read", () => page.evaluate(() => window.quellonSettled()));
+      equal((await stored(page))?.toString(), "5,\"low\"\r\n", "the file the player chose, after a restart");
+      equal([await caption(page, "Label4"), await caption(page, "Label5")], ["5", "low"], "the window after a restart");
     });
   },
 
@@ -679,10 +753,12 @@ const tests = {
       await upload(page, "game.dat", Buffer.from("20,\"low\"\r\n"));
       await waitFor("the question", () => asked(page));
       await page.click("#replace");
-      await waitFor("the replaced record", async () => (await stored(page))?.toString() === "20,\"low\"\r\n");
+      await waitFor("the replaced record", () => loadedAs(page, "a best score of 20 held by \"low\"."));
+      equal((await stored(page))?.toString(), "20,\"low\"\r\n", "the storage after Replace");
       equal([await caption(page, "Label4"), await caption(page, "Label5")], ["20", "low"], "the window after Replace");
       await upload(page, "game.dat", Buffer.from("60,\"more\"\r\n"));
-      await waitFor("the higher record", async () => (await stored(page))?.toString() === "60,\"more\"\r\n");
+      await waitFor("the higher record", () => loadedAs(page, "a best score of 60 held by \"more\"."));
+      equal((await stored(page))?.toString(), "60,\"more\"\r\n", "the storage after the load");
       equal(await asked(page), false, "no question for a higher record as the game writes it");
       equal([await caption(page, "Label4"), await caption(page, "Label5")], ["60", "more"], "the window after the load");
       // During a game the window keeps its record until the next one.
@@ -744,9 +820,9 @@ const tests = {
       await waitFor("the restart", async () => !(await dialog(page)));
       await store(page, "");
       await upload(page, "game.dat", bytes);
-      await waitFor("the load", async () => (await stored(page))?.length === bytes.length);
+      await waitFor("the load's message", () => loadedAs(page, ""));
+      equal((await stored(page))?.length, bytes.length, "the stored file's length after the load");
       equal(await asked(page), false, "no question for the page's own file");
-      check(/is now the game's game\.dat/.test(await page.$eval("#status", (e) => e.textContent)), "the load's message");
       equal((await caption(page, "Label5")) === kept, true, "the name in the window after the load");
       equal(page.errors, [], "page errors");
     });

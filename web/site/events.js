@@ -46,9 +46,11 @@ const typed = (codePoint) => {
 
 const encoder = new TextEncoder();
 
-// Bytes into the engine's buffer; null (no bytes at all) is -1.
+// Bytes into the engine's buffer; null (no bytes at all) is -1, a storage
+// that could not be read -2.
 function give(bytes, to = engine) {
   if (bytes === null) return -1;
+  if (bytes === unreadable) return -2;
   // The room first: making it may grow the memory, which replaces HEAPU8.
   const at = to._quellon_buffer(bytes.length);
   to.HEAPU8.set(bytes, at);
@@ -92,6 +94,15 @@ let storing = false;
 if (trace) window.quellonSettled = () => !storing;
 // The first read has been answered: the window may show.
 let firstRead = null;
+// Those waiting for the window to show what game.dat's reads and saves made of it.
+let waitingForStore = [];
+const storeSettled = () => (storing ? new Promise((resolve) => waitingForStore.push(resolve)) : Promise.resolve());
+// An answer may begin the next read or save at once (a refused record's
+// retry is followed by the read).
+function answeredStore() {
+  if (storing) return;
+  for (const resolve of waitingForStore.splice(0)) resolve();
+}
 
 function load() {
   storing = true;
@@ -101,12 +112,14 @@ function load() {
     engine._quellon_loaded(give(bytes));
     firstRead?.();
     firstRead = null;
+    answeredStore();
   });
 }
 
 // Reads under the lock, which no box ever waits inside; the driver compares
 // and hands back the line to write (page.line) or the record that stays
-// (page.kept).
+// (page.kept). A save's answer goes back after the end too: the engine's
+// side tries a refused record once more then.
 let toWrite = null;
 async function save() {
   storing = true;
@@ -115,7 +128,8 @@ async function save() {
   engine._quellon_save(give(onFile));
   const ok = await storage.writeAndUnlock(toWrite);
   storing = false;
-  if (!ended) engine._quellon_saved(ok ? 1 : 0);
+  engine._quellon_saved(ok ? 1 : 0);
+  answeredStore();
 }
 
 // Another tab saved a record at least as high since this one read it.
@@ -124,6 +138,21 @@ function kept(score, name, tie) {
   status(tie ? `Another tab saved ${describe(there)} meanwhile, and a tie does not take a record: it stays with the ` +
                "one who reached it first."
              : `Another tab saved a higher record meanwhile, ${describe(there)}: it stays.`);
+}
+
+// The record the storage refused, as the engine's side keeps it until it is
+// written; last: the program has ended with it unwritten or not, and an
+// unwritten one goes with the page unless it is downloaded.
+function unwritten(line, score, name, last) {
+  storage.unwritten = line;
+  if (!last) return;
+  if (!line) {
+    $("file").hidden = true;
+    return;
+  }
+  status(`The record of this visit, ${describe({ score, name })}, is not in the browser's storage: ` +
+         "\"Download game.dat\" keeps it in a file before the page is closed or started again.");
+  $("download").focus();
 }
 
 // The most bytes a game.dat and a name take, as the engine's side says.

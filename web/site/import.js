@@ -15,7 +15,7 @@ function status(text, action = null) {
 
 $("download").addEventListener("click", async () => {
   confirmation.close();
-  const bytes = await storage.read();
+  const bytes = await storage.shown();
   if (bytes === null) {
     status(storage.fault ? `There is no record to download: the browser's storage ${storage.fault}, and no game ` +
                            "of this visit has set one."
@@ -27,7 +27,7 @@ $("download").addEventListener("click", async () => {
   link.download = "game.dat";
   link.click();
   setTimeout(() => URL.revokeObjectURL(link.href), 0);
-  status(storage.unsaved ? "This is the record of this visit, which the browser's storage did not keep." : "");
+  status(storage.unwritten ? "This is the record of this visit, which the browser's storage did not keep." : "");
 });
 
 $("choose").addEventListener("click", () => $("load").click());
@@ -85,7 +85,7 @@ $("load").addEventListener("change", async (e) => {
     status(`Cannot read ${file.name}: ${reason(err)}; the stored record is unchanged.`);
     return;
   }
-  const now = inspect(await storage.read());
+  const now = inspect(await storage.shown());
   const loaded = inspect(bytes);
   const doubts = [];
   if (!loaded.exact) {
@@ -103,9 +103,9 @@ $("load").addEventListener("change", async (e) => {
   }
   const ok = await storage.replace(bytes);
   if (ended) return;
-  // The window shows it at once when no game is under way.
-  inspect(bytes);
-  const shown = engine._quellon_show_inspected() === 1;
+  // The window reads and shows it at once when no game is under way.
+  const shown = engine._quellon_imported(give(bytes), ok ? 1 : 0) === 1;
+  if (shown) await storeSettled();
   status(!ok ? `The browser's storage refused ${file.name}: the page holds its record until it is closed.`
              : `${file.name} is now the game's game.dat, ${describe(loaded)}` +
                (shown ? "." : "; the window shows it from the next game on."));

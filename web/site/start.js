@@ -28,6 +28,7 @@ const page = {
   save: () => save(),
   line: (bytes) => (toWrite = bytes),
   kept,
+  unwritten,
   record: (exact, score, name) => (inspected = { exact, score, name }),
   limits(file, name) {
     limits.file = file;
@@ -43,15 +44,7 @@ const page = {
     leaveMenus();
     $("window").hidden = true;
     $("ended").hidden = false;
-    // A record the storage refused goes with the page unless it is downloaded.
-    if (storage.unsaved) {
-      $("choose").hidden = true;
-      status(`The record of this visit, ${describe(inspect(storage.unsaved))}, is not in the browser's storage: ` +
-             "\"Download game.dat\" keeps it in a file before the page is closed or started again.");
-      $("download").focus();
-    } else {
-      $("file").hidden = true;
-    }
+    $("choose").hidden = true;
     note("end");
   },
 };
@@ -60,7 +53,7 @@ $("again").addEventListener("click", () => location.reload());
 
 async function start() {
   // The face, the engine and game.dat arrive side by side.
-  storage.first = storage.read(window.quellonRead);
+  storage.first = storage.stored(window.quellonRead);
   const face = document.fonts.load("12px 'Quellon Song'").catch(() => {});
   const module = await createQuellon({
     page,

@@ -1,17 +1,20 @@
 // game.dat: its exact bytes in the browser's IndexedDB, which, unlike
 // localStorage, shows every tab what another committed before.
 
+// What a read gives when the storage cannot be read (the player is told why).
+const unreadable = Symbol("unreadable");
+
 const storage = {
   db: null,
   first: null,
   release: () => {},
-  // The line of a save the storage refused: this visit's record, which the
-  // window and the download go on showing in place of the stored one.
-  unsaved: null,
+  // The line of the record that the storage refused, as the engine's side
+  // keeps it until it is written (page.unwritten): what the download gives.
+  unwritten: null,
   // What went wrong with the storage, for the download's answer.
   fault: null,
-  // The bytes this visit last read or wrote: what a read that fails gives,
-  // so that a storage that writes but cannot read back keeps the visit's record.
+  // The bytes this visit last read or wrote, which the download gives where
+  // the storage writes but cannot read back.
   known: null,
 
   open() {
@@ -30,18 +33,11 @@ const storage = {
   load() {
     const first = this.first;
     this.first = null;
-    return first ?? this.read();
+    return first ?? this.stored();
   },
 
-  // What the window and the download show: this visit's record that the
-  // storage refused, if there is one, or what the storage holds.
-  async read(begun = null) {
-    return this.unsaved ?? (await this.stored(begun));
-  },
-
-  // What the storage holds, which a save compares with; where it cannot be
-  // read, the visit's record. begun: a read under way (early.js begins the
-  // first one).
+  // What the storage holds: its bytes, null for no file, or `unreadable`.
+  // begun: a read under way (early.js begins the first one).
   async stored(begun = null) {
     try {
       const value = await (begun ?? this.open().then((db) => new Promise((resolve, reject) => {
@@ -53,8 +49,15 @@ const storage = {
       return this.known;
     } catch (e) {
       this.failed(`cannot read game.dat: ${reason(e)}`);
-      return this.unsaved ?? this.known;
+      return unreadable;
     }
+  },
+
+  // What the download gives: the record the storage refused, or what it holds.
+  async shown() {
+    if (this.unwritten) return this.unwritten;
+    const bytes = await this.stored();
+    return bytes === unreadable ? this.known : bytes;
   },
 
   failed(what) {
@@ -109,8 +112,6 @@ const storage = {
 
   async writeAndUnlock(bytes) {
     const ok = bytes === null || (await this.write(bytes));
-    // Written, or left for a record at least as high: the storage has it.
-    this.unsaved = ok ? null : bytes;
     const release = this.release;
     this.release = () => {};
     release();
