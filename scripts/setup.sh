@@ -39,6 +39,9 @@ windows_packages=(cmake ninja-build g++ g++-mingw-w64-x86-64 wine wine64 python3
 windows_packages+=(msitools)
 # The fuzzers: clang with libFuzzer.
 test_packages+=(clang libclang-rt-14-dev)
+# git, with which the release's step clones the commit it builds: a checkout
+# copied onto a fresh system, or cloned on another machine, comes without it.
+test_packages+=(git)
 # The browser build: emscripten (whose link step runs acorn under node), the
 # face's tools, terser, which minifies the page's script, the imaging library
 # that draws the installed page's icons, the two browsers that its tests drive,
