@@ -37,8 +37,8 @@ void restore() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const auto answer = quellon::programOptionAnswer(argc, argv, QUELLON_VERSION, "quellon-terminal", "in a terminal");
-    if (answer) return std::fputs(answer->c_str(), stdout) < 0 || std::fflush(stdout) != 0 ? 1 : 0;
+    if (const auto status = quellon::answerProgramOption(argc, argv, QUELLON_VERSION, "quellon-terminal", "in a terminal"))
+        return *status;
     if (isatty(0) == 0 || isatty(1) == 0) {
         std::fputs("quellon-terminal: standard input and output must be a terminal\n", stderr);
         return 1;
