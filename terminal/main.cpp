@@ -37,8 +37,8 @@ void restore() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (const auto status = quellon::answerProgramOption(argc, argv, QUELLON_VERSION, "quellon-terminal", "in a terminal"))
-        return *status;
+    const auto status = quellon::answerProgramOption(argc, argv, QUELLON_VERSION, "quellon-terminal", "in a terminal");
+    if (status) return *status;
     if (isatty(0) == 0 || isatty(1) == 0) {
         std::fputs("quellon-terminal: standard input and output must be a terminal\n", stderr);
         return 1;
