@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -26,8 +27,9 @@ namespace {
 int endSignals[2] = {-1, -1};
 
 void endSignalled(int) {
+    const int saved = errno;  // the code that the signal interrupted may be about to read it
     const char c = 1;
-    [[maybe_unused]] const ssize_t n = ::write(endSignals[1], &c, 1);
+    if (::write(endSignals[1], &c, 1) < 0) errno = saved;
 }
 
 void catchEndSignals() {

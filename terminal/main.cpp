@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
@@ -23,8 +24,9 @@ namespace {
 int caught[2] = {-1, -1};
 
 void signalled(int number) {
+    const int saved = errno;  // the code that the signal interrupted may be about to read it
     const unsigned char c = static_cast<unsigned char>(number);
-    [[maybe_unused]] const ssize_t n = write(caught[1], &c, 1);
+    if (write(caught[1], &c, 1) < 0) errno = saved;
 }
 
 SCREEN* shown = nullptr;

@@ -159,10 +159,8 @@ void Terminal::sessionEnds() {
 
 void Terminal::run(MenuCommand command) {
     bar_ = -1;
-    if (command == MenuCommand::New && !played_) {
-        played_ = true;
-        status_ = "A terminal plays no sounds: the game is silent.";
-    }
+    if (command == MenuCommand::New && !played_)
+        played_ = true, status_ = "A terminal plays no sounds: the game is silent.";
     driver_.command(command);
 }
 
