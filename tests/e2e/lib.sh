@@ -127,7 +127,7 @@ expect_exit() {
 # to_name_box: plays the record game of tests/wine/record_game.txt (the
 # program started with QUELLON_SEED from it, here record_seed, and with
 # QUELLON_TRACE) up to its record, whose name box it leaves open with "Ed"
-# typed in it; sets name_box to the box's id.
+# typed (and selected) in it; sets name_box to the box's id.
 record_game=$(dirname "${BASH_SOURCE[0]}")/../wine/record_game.txt
 record_seed=$(awk '$1 == "seed" { print $2 }' "$record_game")
 to_name_box() {
@@ -138,9 +138,11 @@ to_name_box() {
   wait_for "$patience" open_box || fail "no name box after $played pieces"
   # Keys that came after their piece had ended the game are in the box.
   xdotool windowfocus --sync "$name_box" && xdotool key ctrl+a BackSpace && xdotool type Ed
-  # The letters are in the box once a key sent after them has been handled.
-  xdotool key shift
-  sleep 0.3
+  # The letters are in the box once their selection, after them, has
+  # reached the display's PRIMARY.
+  xdotool key shift+Home
+  selected() { [ "$("$probe" --selection 2>/dev/null)" = Ed ]; }
+  wait_for "$patience" selected || fail "the name box never held Ed: PRIMARY holds '$("$probe" --selection 2>&1)'"
 }
 
 # holds_record NAME: game.dat holds one record, of a score above 0, held by NAME.
