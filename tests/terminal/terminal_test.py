@@ -314,6 +314,7 @@ def case_holder_name():
             fail("the name %r broke its frame:\n%s" % (name, t.text()))
         t.send("F3")
         t.ended()
+        restored(t)
     print("ok: a name's tabs and backspaces show as U+FFFD, inside its frame")
 
 
