@@ -6,12 +6,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
-#include <string>
 
 #include "game/program_options.h"
 #include "qt/main_window.h"
@@ -27,8 +27,9 @@ namespace {
 int endSignals[2] = {-1, -1};
 
 void endSignalled(int) {
+    const int saved = errno;  // the code that the signal interrupted may be about to read it
     const char c = 1;
-    [[maybe_unused]] const ssize_t n = ::write(endSignals[1], &c, 1);
+    if (::write(endSignals[1], &c, 1) < 0) errno = saved;
 }
 
 void catchEndSignals() {
@@ -42,18 +43,11 @@ void catchEndSignals() {
     sigaction(SIGINT, &action, nullptr);
 }
 
-// --help and --version, answered before Qt starts, so without a display.
-std::optional<int> answerOption(int argc, char** argv) {
-    const std::optional<std::string> answer = quellon::programOptionAnswer(argc, argv, QUELLON_VERSION);
-    if (!answer) return std::nullopt;
-    std::fputs(answer->c_str(), stdout);
-    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (const std::optional<int> answered = answerOption(argc, argv)) return *answered;
+    // --help and --version, answered before Qt starts, so without a display.
+    if (const std::optional<int> status = quellon::answerProgramOption(argc, argv, QUELLON_VERSION)) return *status;
     // Under a file size limit a write then fails with EFBIG, which the save
     // reports and the audio survives, instead of killing the program.
     std::signal(SIGXFSZ, SIG_IGN);

@@ -328,8 +328,10 @@ void MainWindow::endProgram(std::string_view notice) {
     endSignalled_ = true;
     // A record still unwritten is told of once, before the window goes.
     if (!notice.empty()) {
-        QMessageBox::warning(this, fromUtf8(form::kTitle),
-                             fromUtf8(notice).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        QMessageBox told(QMessageBox::Warning, fromUtf8(form::kTitle),
+                         fromUtf8(notice).replace(QStringLiteral("\r\n"), QStringLiteral("\n")), QMessageBox::Ok, this);
+        told.setTextFormat(Qt::PlainText);  // the record's name is never markup
+        told.exec();
     }
     hide();
     emit programEnded();

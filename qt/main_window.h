@@ -1,7 +1,7 @@
 // Form1: the one window of the game. Every event (a menu choice, a typed
-// character, a tick of a drop timer) goes to the engine; afterwards the
-// window answers what the engine asks, mirrors its timers and repaints from
-// its state.
+// character, the wake-up of its timer) goes to the driver, which asks back
+// for a repaint from the game's state, a box, the timer's next wake-up or
+// the end.
 #pragma once
 
 #include <QMainWindow>

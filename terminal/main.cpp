@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
@@ -23,8 +24,9 @@ namespace {
 int caught[2] = {-1, -1};
 
 void signalled(int number) {
+    const int saved = errno;  // the code that the signal interrupted may be about to read it
     const unsigned char c = static_cast<unsigned char>(number);
-    [[maybe_unused]] const ssize_t n = write(caught[1], &c, 1);
+    if (write(caught[1], &c, 1) < 0) errno = saved;
 }
 
 SCREEN* shown = nullptr;
@@ -37,8 +39,8 @@ void restore() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const auto answer = quellon::programOptionAnswer(argc, argv, QUELLON_VERSION, "quellon-terminal", "in a terminal");
-    if (answer) return std::fputs(answer->c_str(), stdout) < 0 || std::fflush(stdout) != 0 ? 1 : 0;
+    const auto status = quellon::answerProgramOption(argc, argv, QUELLON_VERSION, "quellon-terminal", "in a terminal");
+    if (status) return *status;
     if (isatty(0) == 0 || isatty(1) == 0) {
         std::fputs("quellon-terminal: standard input and output must be a terminal\n", stderr);
         return 1;

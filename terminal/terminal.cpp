@@ -25,6 +25,8 @@ std::wstring wide(std::string_view text) {
     std::wstring out(text.size(), L'\0');
     const std::size_t n = std::mbstowcs(out.data(), std::string(text).c_str(), out.size());
     out.resize(n == static_cast<std::size_t>(-1) ? 0 : n);
+    // A character that would move the cursor (a tab in a name of game.dat) must not leave its frame.
+    for (wchar_t& c : out) c = wcwidth(c) < 0 ? L'\uFFFD' : c;
     return out;
 }
 
@@ -110,8 +112,7 @@ void Terminal::arm(std::optional<std::int64_t> wait) {
 
 void Terminal::showBox(const Box& box) {
     box_ = box;
-    name_.clear();
-    focus_ = 0, nameBytes_ = 0, bar_ = -1, dirty_ = true;
+    name_.clear(), focus_ = 0, nameBytes_ = 0, bar_ = -1, dirty_ = true;
 }
 
 std::string Terminal::run() {
@@ -159,10 +160,8 @@ void Terminal::sessionEnds() {
 
 void Terminal::run(MenuCommand command) {
     bar_ = -1;
-    if (command == MenuCommand::New && !played_) {
-        played_ = true;
-        status_ = "A terminal plays no sounds: the game is silent.";
-    }
+    if (command == MenuCommand::New && !played_)
+        played_ = true, status_ = "A terminal plays no sounds: the game is silent.";
     driver_.command(command);
 }
 

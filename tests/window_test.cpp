@@ -1,5 +1,6 @@
 // The desktop window on Qt's offscreen platform: layout, menus, keys, what
 // the grab of the board shows, and the rule that nothing moves under a box.
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
@@ -672,7 +673,8 @@ private slots:
 
     // A record whose save failed is tried again when the window closes: when
     // it still cannot be written, one box says so, with the record and why,
-    // before the window goes; when it can, nothing is said.
+    // before the window goes, its name shown as typed, never as markup; when
+    // it can, nothing is said.
     void aRecordStillUnwrittenAtTheEndIsToldOnce() {
         for (const bool stillHeld : {true, false}) {
             window.reset();
@@ -682,7 +684,7 @@ private slots:
             open();
             QInputDialog* nameBox = recordNameBox();
             QVERIFY(nameBox != nullptr);
-            nameBox->setTextValue(QStringLiteral("ed"));
+            nameBox->setTextValue(QStringLiteral("<b>ed</b>"));
             nameBox->accept();
             QMessageBox* lose = nullptr;
             QVERIFY(QTest::qWaitFor(
@@ -700,7 +702,10 @@ private slots:
             QObject::connect(&watch, &QTimer::timeout, [&] {
                 auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
                 if (box == nullptr || !box->isVisible() || box == lose) return;
-                told << box->text();
+                // What the box shows, as a screen reader reads it: markup's tags are not in it.
+                auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+                QAccessibleInterface* shown = label != nullptr ? QAccessible::queryAccessibleInterface(label) : nullptr;
+                told << (shown != nullptr ? shown->text(QAccessible::Name) : QStringLiteral("no label"));
                 box->button(QMessageBox::Ok)->click();
             });
             watch.start();
@@ -711,14 +716,14 @@ private slots:
             watch.stop();
             if (stillHeld) {
                 QCOMPARE(told.size(), 1);
-                QVERIFY2(told[0].contains(QStringLiteral("10")) && told[0].contains(QStringLiteral("\"ed\"")) &&
+                QVERIFY2(told[0].contains(QStringLiteral("10")) && told[0].contains(QStringLiteral("\"<b>ed</b>\"")) &&
                              told[0].contains(QStringLiteral("Is a directory")),
                          qPrintable(told[0]));
             } else {
                 QCOMPARE(told.size(), 0);
                 std::ifstream in(dir() / "game.dat", std::ios::binary);
                 const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-                QCOMPARE(QString::fromStdString(bytes), QStringLiteral("10,\"ed\"\r\n"));
+                QCOMPARE(QString::fromStdString(bytes), QStringLiteral("10,\"<b>ed</b>\"\r\n"));
             }
         }
         std::error_code ec;

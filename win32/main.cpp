@@ -52,10 +52,7 @@ void reachTheConsole() {
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
     quellon::win32::loadDllsFromSystemFolderOnly();
     reachTheConsole();
-    if (const auto answer = quellon::programOptionAnswer(__argc, __argv, QUELLON_VERSION_TEXT)) {
-        std::fputs(answer->c_str(), stdout);
-        return std::fflush(stdout) == 0 ? 0 : 1;
-    }
+    if (const auto status = quellon::answerProgramOption(__argc, __argv, QUELLON_VERSION_TEXT)) return *status;
     quellon::win32::MainWindow window(instance, programFolder());
     if (!window.created()) return 1;
     return window.run(show);

@@ -29,8 +29,7 @@ constexpr DWORD kExStyle = 0;
 #define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
 #endif
 
-// Posted when the engine starts to ask a box: the box shows from the
-// window's own message, never inside a call of the engine.
+// Posted when the driver hands out a box (showBox).
 constexpr UINT kShowBox = WM_APP + 1;
 // Sent by the console's handler, on its own thread, when the console closes
 // or the user logs off: the window ends the session on its own thread.

@@ -1,7 +1,6 @@
 // Form1: the one window of the game, painted with GDI. Every event (a menu
-// choice, a typed character, a tick of a drop timer) goes to the engine;
-// afterwards the window answers what the engine asks, mirrors the engine's
-// timers and repaints.
+// choice, a typed character, the wake-up of its timer) goes to the driver,
+// which asks back for a repaint, a box, the timer's next wake-up or the end.
 #pragma once
 
 #include "win32/system.h"

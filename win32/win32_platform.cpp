@@ -58,8 +58,10 @@ INT_PTR CALLBACK nameDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
 
 void playSound(const std::wstring& folder, std::string_view fileName) {
     const std::wstring file = folder + (folder.ends_with(L'\\') ? L"" : L"\\") + wide(fileName);
-    const bool played = playSoundFile(file.c_str());
-    if (trace::enabled()) trace::event((played ? "sound " : "silent ") + std::string(fileName));
+    // "sound" once PlaySoundW has the file, which may still find it missing or
+    // no device to play it on; "silent" when there is no winmm.dll to ask.
+    const bool handedToWinmm = playSoundFile(file.c_str());
+    if (trace::enabled()) trace::event((handedToWinmm ? "sound " : "silent ") + std::string(fileName));
 }
 
 Answer showMessageBox(HWND owner, const MessageBox& box) {

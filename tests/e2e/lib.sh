@@ -127,35 +127,22 @@ expect_exit() {
 # to_name_box: plays the record game of tests/wine/record_game.txt (the
 # program started with QUELLON_SEED from it, here record_seed, and with
 # QUELLON_TRACE) up to its record, whose name box it leaves open with "Ed"
-# typed in it; sets name_box to the box's id.
+# typed (and selected) in it; sets name_box to the box's id.
 record_game=$(dirname "${BASH_SOURCE[0]}")/../wine/record_game.txt
 record_seed=$(awk '$1 == "seed" { print $2 }' "$record_game")
 to_name_box() {
-  local keys k n=0 before deadline
-  read -r -a keys <<<"$(awk '$1 == "keys" { $1 = ""; print }' "$record_game" | tr '\n' ' ')"
-  locks() { grep -c ' locked$' "$QUELLON_TRACE" || true; }
   open_box() { name_box=$(visible Quellon | grep -v -x "$window" | head -1) && [ -n "$name_box" ]; }
   xdotool key --window "$window" F2
   wait_for "$patience" traced "$QUELLON_TRACE" ' menu new$' || fail "F2 did not start a game"
-  for k in "${keys[@]}"; do
-    before=$(locks)
-    # Once the piece is in; the record game ends the same if they come late
-    # (record_game.txt).
-    xdotool type --delay 5 "$k"
-    n=$((n + 1))
-    deadline=$((SECONDS + patience))
-    while [ "$(locks)" = "$before" ]; do
-      open_box && break 2
-      [ "$SECONDS" -lt "$deadline" ] || fail "piece $n neither locked nor opened the name box"
-      sleep 0.01
-    done
-  done
-  wait_for "$patience" open_box || fail "no name box after $n pieces"
+  play_pieces "$record_game" "$QUELLON_TRACE" open_box
+  wait_for "$patience" open_box || fail "no name box after $played pieces"
   # Keys that came after their piece had ended the game are in the box.
   xdotool windowfocus --sync "$name_box" && xdotool key ctrl+a BackSpace && xdotool type Ed
-  # The letters are in the box once a key sent after them has been handled.
-  xdotool key shift
-  sleep 0.3
+  # The letters are in the box once their selection, after them, has
+  # reached the display's PRIMARY.
+  xdotool key shift+Home
+  selected() { [ "$("$probe" --selection 2>/dev/null)" = Ed ]; }
+  wait_for "$patience" selected || fail "the name box never held Ed: PRIMARY holds '$("$probe" --selection 2>&1)'"
 }
 
 # holds_record NAME: game.dat holds one record, of a score above 0, held by NAME.

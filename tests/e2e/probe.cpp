@@ -17,11 +17,15 @@
 //   line-widths W:N ...   N lines W pixels wide
 //   border-widths W:N ...
 //
+// quellon-probe --selection: prints the text of the display's PRIMARY
+// selection, which a line edit of Qt takes on when text is selected in it.
+//
 // quellon-probe --ink X Y W H [PNG]: the screen's rectangle W x H at X, Y
 // (a piece of a window manager's title bar); prints how many separate marks
 // stand on its background, the commonest colour, counting columns with ink
 // that lie at most 3 pixels apart as one mark:
 //   ink-marks N
+#include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
@@ -166,6 +170,10 @@ int ink(const QImage& image) {
 
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
+    if (argc == 2 && std::string(argv[1]) == "--selection") {
+        std::printf("%s\n", QGuiApplication::clipboard()->text(QClipboard::Selection).toUtf8().constData());
+        return 0;
+    }
     if (argc >= 6 && std::string(argv[1]) == "--ink") {
         const QImage image =
             QGuiApplication::primaryScreen()

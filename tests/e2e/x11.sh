@@ -1,6 +1,6 @@
 # Sourced by the tests that drive the real program: a display of its own and
-# its windows found by title. The caller keeps `pids` (killed at its exit)
-# and a scratch folder.
+# its windows found by title. The caller keeps `pids` (killed at its exit),
+# a scratch folder and `fail`.
 
 # How long to wait for what must come (a window, the program's exit, a
 # library it loads): a bound that holds on a slow machine under load, where a
@@ -56,4 +56,30 @@ focus() {
   [ -n "$id" ] || return 1
   wait_for "$patience" xdotool windowfocus --sync "$id" 2>/dev/null || return 1
   echo "$id"
+}
+
+# locked_pieces TRACE: how many pieces have locked, by the program's trace.
+locked_pieces() { grep -c ' locked$' "$1" || true; }
+
+# play_pieces RECORD_GAME TRACE OVER...: types the keys of RECORD_GAME (as
+# tests/wine/record_game.txt), each piece's once the piece before it has
+# locked, until they are all in or the command OVER tells that the game
+# has ended; sets `played` to the pieces typed. The record game ends the
+# same if a piece's keys come late (record_game.txt).
+play_pieces() {
+  local game=$1 trace=$2 keys k before deadline
+  shift 2
+  played=0
+  read -r -a keys <<<"$(awk '$1 == "keys" { $1 = ""; print }' "$game" | tr '\n' ' ')"
+  for k in "${keys[@]}"; do
+    before=$(locked_pieces "$trace")
+    xdotool type --delay 5 "$k"
+    played=$((played + 1))
+    deadline=$((SECONDS + patience))
+    while [ "$(locked_pieces "$trace")" = "$before" ]; do
+      "$@" && return 0
+      [ "$SECONDS" -lt "$deadline" ] || fail "piece $played neither locked nor ended the game"
+      sleep 0.01
+    done
+  done
 }

@@ -301,6 +301,23 @@ def case_cells():
     print("ok: the board and the preview as quellon-sim has them, in colours on an xterm and in marks on a vt100")
 
 
+def case_holder_name():
+    # A name in game.dat with characters that would move the cursor shows them as U+FFFD, inside its frame.
+    for name, shown in (("E\td" + "\t" * 6, "E\ufffdd" + "\ufffd" * 6), ("\b" * 6 + "Ed", "\ufffd" * 6 + "Ed")):
+        with open(os.path.join(work, "game.dat"), "wb") as f:
+            f.write(b'7,"' + name.encode() + b'"\r\n')
+        t = start()
+        # The best score comes in the same draw as its holder's name.
+        t.wait("the best score", lambda: t.rows()[8][26:38].strip() == "7")
+        best, holder = t.rows()[8], t.rows()[12]
+        if holder[26:38].strip() != shown or (holder[25], holder[38]) != (best[25], best[38]):
+            fail("the name %r broke its frame:\n%s" % (name, t.text()))
+        t.send("F3")
+        t.ended()
+        restored(t)
+    print("ok: a name's tabs and backspaces show as U+FFFD, inside its frame")
+
+
 def case_no_terminal():
     for stdin, stdout in ((subprocess.DEVNULL, None), (None, subprocess.PIPE)):
         got = subprocess.run([program], stdin=stdin, stdout=stdout, stderr=subprocess.PIPE, cwd=work,

@@ -88,7 +88,7 @@ expect_exit() {
   wait "$game_pid" || fail "the program exited with status $?"
 }
 
-locks() { grep -c ' locked$' "$work/trace" || true; }
+locks() { locked_pieces "$work/trace"; }
 
 # A box of the game, found by its title among the windows that Wine maps.
 box_id() { visible "$1" | grep -v -x "$window" | head -1; }
@@ -102,24 +102,10 @@ record_game() {
   # Keys that came after their piece had ended the game are in the box.
   clear_box() { xdotool key End shift+Home BackSpace; }
   box_holds() { window_facts | grep -q -x -F "box-edit $1"; }
-  local logout=${1:-}
-  local keys n=0 before named=0
-  read -r -a keys <<<"$(awk '$1 == "keys" { $1 = ""; print }' "$here/record_game.txt" | tr '\n' ' ')"
+  game_over() { [ -n "$(box_id Quellon)" ] || [ -n "$(box_id Question)" ]; }
+  local logout=${1:-} named=0
   xdotool key F2
-  for k in "${keys[@]}"; do
-    before=$(locks)
-    # Once the piece is in; the record game ends the same if they come late
-    # (record_game.txt).
-    xdotool type --delay 5 "$k"
-    n=$((n + 1))
-    # The lock, or a box of the game over.
-    local deadline=$((SECONDS + patience))
-    while [ "$(locks)" = "$before" ]; do
-      if [ -n "$(box_id Quellon)" ] || [ -n "$(box_id Question)" ]; then break 2; fi
-      [ "$SECONDS" -lt "$deadline" ] || fail "piece $n neither locked nor ended the game"
-      sleep 0.01
-    done
-  done
+  play_pieces "$here/record_game.txt" "$work/trace" game_over
   local until=$((SECONDS + patience))
   while [ "$SECONDS" -lt "$until" ]; do
     if [ "$named" = 0 ] && id=$(box_id Quellon) && [ -n "$id" ]; then
@@ -128,7 +114,7 @@ record_game() {
         # The letters are in the box before the session ends.
         wait_for "$patience" box_holds lo || fail "the name box never held lo: $(window_facts | grep '^box')"
         wine_run "$facts" --end-session >/dev/null || fail "quellon-window-facts finds no window"
-        echo "$n 1"
+        echo "$played 1"
         return 0
       fi
       if [ "$logout" = close ]; then
@@ -143,12 +129,12 @@ record_game() {
     fi
     if id=$(box_id Question) && [ -n "$id" ]; then
       xdotool windowfocus --sync "$id" && xdotool key n
-      echo "$n $named"
+      echo "$played $named"
       return 0
     fi
     sleep 0.1
   done
-  fail "no lose question after $n pieces"
+  fail "no lose question after $played pieces"
 }
 
 # The line that quellon-sim saves for the same seed and keys.
