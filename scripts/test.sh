@@ -29,7 +29,7 @@ trap 'rm -rf "$logs"' EXIT
 summary=()
 # What the environment of a folder's configure holds besides ours (a packager's flags).
 configure_env=()
-all_passed=0 all_failed=0 status=0
+all_passed=0 all_failed=0 all_skipped=0 status=0
 
 # run_tests LOG CTEST_OPTIONS...: runs ctest, adds its counts to the totals
 # and sets result to them.
@@ -38,13 +38,16 @@ run_tests() {
   shift
   # ctest's own account, as JUnit XML (a path relative to the build folder otherwise).
   ctest "$@" --parallel "$jobs" --output-junit "${log%.log}.xml" 2>&1 | tee "$log"
-  local ctest_status=${PIPESTATUS[0]} total failed
-  if read -r total failed < <(python3 -c 'import sys, xml.etree.ElementTree as tree
+  local ctest_status=${PIPESTATUS[0]} total failed skipped
+  if read -r total failed skipped < <(python3 -c 'import sys, xml.etree.ElementTree as tree
 suite = tree.parse(sys.argv[1]).getroot()
-print(suite.get("tests"), suite.get("failures"))' "${log%.log}.xml" 2>/dev/null) && [[ $total =~ ^[0-9]+$ && $failed =~ ^[0-9]+$ ]]; then
-    all_passed=$((all_passed + total - failed))
+print(suite.get("tests"), suite.get("failures"), suite.get("skipped", "0"))' "${log%.log}.xml" 2>/dev/null) &&
+    [[ $total =~ ^[0-9]+$ && $failed =~ ^[0-9]+$ && $skipped =~ ^[0-9]+$ ]]; then
+    all_passed=$((all_passed + total - failed - skipped))
     all_failed=$((all_failed + failed))
-    result="$((total - failed)) passed, $failed failed"
+    all_skipped=$((all_skipped + skipped))
+    result="$((total - failed - skipped)) passed, $failed failed"
+    [ "$skipped" = 0 ] || result+=", $skipped skipped"
   else
     result="no test result"
   fi
@@ -160,5 +163,5 @@ done
 echo
 echo "== summary"
 printf '%s\n' "${summary[@]}"
-echo "total: $all_passed passed, $all_failed failed"
+echo "total: $all_passed passed, $all_failed failed$([ "$all_skipped" = 0 ] || echo ", $all_skipped skipped")"
 exit $status
