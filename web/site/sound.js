@@ -5,6 +5,8 @@ const sound = {
   buffers: new Map(),
   voice: null,
   warned: false,
+  // The sounds' loads, each ending whether or not it worked.
+  loads: Promise.resolve(),
 
   // Browsers start audio only after a gesture: the first key or click.
   start() {
@@ -17,13 +19,12 @@ const sound = {
     } catch {
       return;
     }
-    for (const name of ["fire.wav", "applause.wav"]) {
+    this.loads = Promise.all(["fire.wav", "applause.wav"].map((name) =>
       fetch(name)
         .then((response) => (response.ok ? response.arrayBuffer() : Promise.reject(new Error(response.status))))
         .then((data) => this.context.decodeAudioData(data))
         .then((buffer) => this.buffers.set(name, buffer))
-        .catch(() => {});  // a missing or unplayable file stays silent
-    }
+        .catch(() => {})));  // a missing or unplayable file stays silent
   },
 
   play(name) {

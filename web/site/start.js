@@ -49,7 +49,7 @@ const page = {
   },
 };
 
-$("again").addEventListener("click", () => location.reload());
+$("again").addEventListener("click", reload);
 
 async function start() {
   // The face, the engine and game.dat arrive side by side.
@@ -114,13 +114,20 @@ function newBuild() {
   if (ended) return;
   const start = () => {
     if (ended || !engine || engine._quellon_idle()) {
-      location.reload();
+      reload();
       return;
     }
     status("A new version of Quellon is ready: it starts after this game, with a click here then, or the next " +
            "time the page opens.", start);
   };
   status("A new version of Quellon is ready: it starts the next time the page opens, or now with a click here.", start);
+}
+
+// The click that reloads may have begun the sounds' loads: they may end
+// first, for a second at most, since a browser reports a load that a reload
+// cuts off as an error of the page.
+function reload() {
+  Promise.race([sound.loads, new Promise((done) => setTimeout(done, 1000))]).then(() => location.reload());
 }
 
 function fail(e) {
