@@ -28,8 +28,8 @@ foreach(script IN LISTS scenarios)
   set_tests_properties(scenario.${name} PROPERTIES ENVIRONMENT "DISPLAY=" TIMEOUT 120 LABELS scenario)
 endforeach()
 
-# Unit tests that hold on every system, and the Windows store's own. Test
-# discovery runs the programs, so it waits for ctest.
+# Unit tests that hold on every system, and the Windows store's and the
+# window's own. Test discovery runs the programs, so it waits for ctest.
 add_executable(highscore_test highscore_test.cpp)
 add_executable(game_file_test game_file_test.cpp)
 add_executable(engine_test property_test.cpp catalogue_test.cpp engine_test.cpp)
@@ -37,6 +37,7 @@ add_executable(sim_test sim_test.cpp)
 add_executable(windows_store_test wine/store_test.cpp)
 add_executable(clock_test clock_test.cpp)
 add_executable(driver_test driver_test.cpp)
+add_executable(window_slot_test wine/window_slot_test.cpp)
 # Replaces operator new for the whole program, so it stands alone.
 add_executable(read_memory_test read_memory_test.cpp)
 target_compile_options(read_memory_test PRIVATE -Wno-mismatched-new-delete)
@@ -48,6 +49,7 @@ target_link_libraries(windows_store_test PRIVATE quellon_highscore)
 target_link_libraries(clock_test PRIVATE quellon_engine)
 target_link_libraries(driver_test PRIVATE quellon_driver)
 target_link_libraries(read_memory_test PRIVATE quellon_highscore)
+target_link_libraries(window_slot_test PRIVATE quellon_win32)
 if(QUELLON_STRICT_CELLS)
   target_compile_definitions(engine_test PRIVATE QUELLON_STRICT_CELLS)
 endif()
@@ -55,11 +57,12 @@ endif()
 # the other process that holds game.dat open.
 target_link_libraries(windows_store_test PRIVATE gtest)
 target_link_options(windows_store_test PRIVATE -municode)
-foreach(test highscore_test game_file_test engine_test sim_test clock_test driver_test read_memory_test)
+foreach(test highscore_test game_file_test engine_test sim_test clock_test driver_test read_memory_test
+             window_slot_test)
   target_link_libraries(${test} PRIVATE gtest_main)
 endforeach()
 foreach(test highscore_test game_file_test engine_test sim_test windows_store_test clock_test driver_test
-             read_memory_test)
+             read_memory_test window_slot_test)
   gtest_discover_tests(${test} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
                        PROPERTIES ENVIRONMENT "DISPLAY=" TIMEOUT 300 LABELS unit)
 endforeach()
