@@ -337,6 +337,22 @@ def case_holder_name():
     print("ok: a name's tabs and backspaces show as U+FFFD, inside its frame")
 
 
+def case_trace():
+    # A trace file that cannot be opened is said before the game takes the screen, so that the line stays in sight.
+    missing = os.path.join(work, "missing", "trace")
+    t = start(env={"QUELLON_TRACE": missing}, errors_shown=True)
+    t.wait("最高分")
+    t.send("F3")
+    if t.ended() != 0:
+        fail("F3 ended with status %d" % t.process.returncode)
+    restored(t)
+    said = t.output.find(b"quellon: cannot open the trace file " + missing.encode())
+    taken = t.output.find(b"\x1b[?1049h")
+    if said < 0 or said > taken:
+        fail("the trace's line came at byte %d, the game's screen at %d:\n%r" % (said, taken, bytes(t.output[:300])))
+    print("ok: a trace that cannot be opened is said on the terminal before the game's screen")
+
+
 def case_no_terminal():
     for stdin, stdout in ((subprocess.DEVNULL, None), (None, subprocess.PIPE)):
         got = subprocess.run([program], stdin=stdin, stdout=stdout, stderr=subprocess.PIPE, cwd=work,

@@ -67,6 +67,13 @@ foreach(test highscore_test game_file_test engine_test sim_test windows_store_te
                        PROPERTIES ENVIRONMENT "DISPLAY=" TIMEOUT 300 LABELS unit)
 endforeach()
 
+# QUELLON_TRACE as the window takes it, said as on Linux.
+add_executable(quellon-trace-open trace_open.cpp)
+target_link_libraries(quellon-trace-open PRIVATE quellon_driver)
+add_test(NAME driver.trace_open COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/trace_open.sh ${wine_run}
+                                        $<TARGET_FILE:quellon-trace-open>)
+set_tests_properties(driver.trace_open PROPERTIES ENVIRONMENT "DISPLAY=" LABELS unit)
+
 # The window under Wine on an Xvfb of its own. The record game's bytes come
 # from a Linux build's quellon-sim when one is named, else from this build's.
 set(QUELLON_LINUX_SIM "" CACHE FILEPATH "A Linux build's quellon-sim, for the bytes the window's record must match")
