@@ -123,6 +123,20 @@ foreach(check IN LISTS window_checks)
   endif()
 endforeach()
 
+# The window on a system that gives it no waitable timer: the same game.
+add_executable(quellon-no-timer WIN32 ${PROJECT_SOURCE_DIR}/win32/main.cpp ${PROJECT_SOURCE_DIR}/win32/quellon.rc
+                                      wine/no_timer.cpp)
+target_include_directories(quellon-no-timer PRIVATE ${PROJECT_SOURCE_DIR} ${QUELLON_WIN32_BINARY_DIR})
+target_link_libraries(quellon-no-timer PRIVATE quellon_win32)
+set_target_properties(quellon-no-timer PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/no-timer)
+# The resources that quellon.exe's build makes: its icon and manifest.
+add_dependencies(quellon-no-timer quellon)
+add_test(NAME window_wine.no_timer
+         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/wine/window.sh play ${CMAKE_CURRENT_SOURCE_DIR}/wine/run.sh
+                 ${PROJECT_BINARY_DIR}/wine $<TARGET_FILE:quellon-no-timer> $<TARGET_FILE:quellon-window-facts>
+                 ${record_sim})
+set_tests_properties(window_wine.no_timer PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300 RUN_SERIAL TRUE LABELS e2e)
+
 # The programs' --help and --version, answered before any window.
 add_test(NAME scenario.options COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/options.sh quellon-sim ${PROJECT_VERSION} -
                                        ${CMAKE_CURRENT_BINARY_DIR}/quellon-sim)
