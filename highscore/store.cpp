@@ -261,8 +261,12 @@ HighScore read(const std::filesystem::path& file, const LegacyDecoder& legacy, s
             default: why = std::generic_category().message(contents.error); break;
         }
     } catch (const DecoderUnavailable& e) {
-        why = e.what();
         record = {};
+        try {
+            why = e.what();
+        } catch (...) {
+            why = "out of memory";
+        }
     } catch (...) {
         // Out of memory for the name: the game starts as if there were no
         // file, and its save, which reads the file again, replaces it only
@@ -270,8 +274,14 @@ HighScore read(const std::filesystem::path& file, const LegacyDecoder& legacy, s
         why = "out of memory";
         record = {};
     }
-    if (problem != nullptr)
-        *problem = why.empty() ? std::string() : oneLine("cannot read " + file.string() + ": " + why);
+    if (problem != nullptr) {
+        try {
+            *problem = why.empty() ? std::string() : oneLine("cannot read " + file.string() + ": " + why);
+        } catch (...) {
+            // As short as a string holds without allocating.
+            *problem = "out of memory";
+        }
+    }
     remember(file.native(), record);
     return record;
 }

@@ -290,8 +290,12 @@ HighScore windows::read(const std::wstring& file, const LegacyDecoder& legacy, s
             default: why = reasonFor(contents.error); break;
         }
     } catch (const DecoderUnavailable& e) {
-        why = e.what();
         record = {};
+        try {
+            why = e.what();
+        } catch (...) {
+            why = "out of memory";
+        }
     } catch (...) {
         // Out of memory for the name: the game starts as if there were no
         // file, and its save, which reads the file again, replaces it only
@@ -299,10 +303,13 @@ HighScore windows::read(const std::wstring& file, const LegacyDecoder& legacy, s
         why = "out of memory";
         record = {};
     }
-    if (problem != nullptr && !why.empty()) {
+    if (problem != nullptr) {
         try {
-            *problem = oneLine("cannot read " + shown(file) + ": " + why);
-        } catch (...) {}
+            *problem = why.empty() ? std::string() : oneLine("cannot read " + shown(file) + ": " + why);
+        } catch (...) {
+            // As short as a string holds without allocating.
+            *problem = "out of memory";
+        }
     }
     try {
         remember(shown(file), record);

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "driver/trace.h"
 #include "game/program_options.h"
 #include "terminal/terminal.h"
 
@@ -59,6 +60,8 @@ int main(int argc, char** argv) {
     // Before curses starts, so that it leaves SIGWINCH to the loop.
     for (const int number : {SIGTERM, SIGHUP, SIGINT, SIGWINCH}) sigaction(number, &action, nullptr);
 
+    // Opened before curses takes the screen, so that a trace that cannot be is said where it stays in sight.
+    quellon::trace::enabled();
     shown = newterm(nullptr, stdout, stdin);
     if (shown == nullptr) {
         std::fputs("quellon-terminal: TERM names no terminal that curses knows\n", stderr);

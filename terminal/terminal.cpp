@@ -119,7 +119,8 @@ std::string Terminal::run() {
     while (!ended_) {
         render();
         pollfd watched[2] = {{0, POLLIN, 0}, {signals_, POLLIN, 0}};
-        if (poll(watched, 2, timeout_.value_or(-1)) < 0 && errno != EINTR) break;
+        // A wait that fails for good ends the session as a terminal that is gone: the name typed so far is kept.
+        if (poll(watched, 2, timeout_.value_or(-1)) < 0 && errno != EINTR) sessionEnds();
         if (watched[1].revents & POLLIN) signalled();
         if (!ended_ && (watched[0].revents & (POLLHUP | POLLERR))) sessionEnds();  // the terminal is gone
         wint_t key;

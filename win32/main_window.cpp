@@ -1,6 +1,7 @@
 #include "win32/main_window.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cwchar>
 #include <initializer_list>
 #include <span>
@@ -125,7 +126,8 @@ bool fontInstalled(const wchar_t* face) {
 MainWindow::MainWindow(HINSTANCE instance, const std::wstring& folder)
     : instance_(instance), folder_(folder), driver_(*this, gameDatBeside(folder)) {
     // A high-resolution timer where Windows has one (10, 1803 on); else the
-    // classic one, with the system's timer resolution raised to 1 ms.
+    // classic one, with the system's timer resolution raised to 1 ms; else
+    // none, and the message loop's own wait keeps the time (run).
     waitable_ = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, TIMER_ALL_ACCESS);
     if (waitable_ == nullptr) {
         waitable_ = CreateWaitableTimerExW(nullptr, nullptr, 0, TIMER_ALL_ACCESS);
@@ -274,8 +276,16 @@ int MainWindow::run(int show) {
     MSG msg;
     for (;;) {
         // Nothing runs while no timer is due and no message waits.
-        if (MsgWaitForMultipleObjectsEx(1, &waitable_, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE) == WAIT_OBJECT_0) {
-            driver_.wake();
+        if (waitable_ != nullptr) {
+            if (MsgWaitForMultipleObjectsEx(1, &waitable_, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE) ==
+                WAIT_OBJECT_0) {
+                driver_.wake();
+            }
+        } else {
+            // Without a timer of its own the wait's timeout keeps the time;
+            // a wake-up due after messages is taken before more of them.
+            MsgWaitForMultipleObjectsEx(0, nullptr, untilDue(), QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+            if (due_ && std::chrono::steady_clock::now() >= *due_) driver_.wake();
         }
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
             if (msg.message == WM_QUIT) return static_cast<int>(msg.wParam);
@@ -341,6 +351,11 @@ void MainWindow::endProgram(std::string_view notice) {
 void MainWindow::playSound(std::string_view fileName) { win32::playSound(folder_, fileName); }
 
 void MainWindow::arm(std::optional<std::int64_t> wait) {
+    if (waitable_ == nullptr) {
+        due_.reset();
+        if (wait) due_ = std::chrono::steady_clock::now() + std::chrono::microseconds(*wait);
+        return;
+    }
     if (!wait) {
         CancelWaitableTimer(waitable_);
         return;
@@ -348,6 +363,13 @@ void MainWindow::arm(std::optional<std::int64_t> wait) {
     LARGE_INTEGER relative;
     relative.QuadPart = -std::max<std::int64_t>(*wait * 10, 1);  // in 100 ns, negative: from now
     SetWaitableTimer(waitable_, &relative, 0, nullptr, nullptr, FALSE);
+}
+
+// Whole milliseconds until the wake-up, rounded up: a wait never ends before it.
+DWORD MainWindow::untilDue() const {
+    if (!due_) return INFINITE;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*due_ - std::chrono::steady_clock::now()).count();
+    return static_cast<DWORD>(std::clamp<std::int64_t>(left, 0, INFINITE - 1));
 }
 
 void MainWindow::paint(HDC dc) const {

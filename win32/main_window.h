@@ -5,6 +5,7 @@
 
 #include "win32/system.h"
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -45,6 +46,7 @@ private:
     // The session ends (logout, shutdown, the console closed): a record whose
     // name box is open is kept with the text typed so far, then the program ends.
     void sessionEnds();
+    DWORD untilDue() const;
     void paint(HDC dc) const;
     void traceLook() const;
     int px(int twips) const;
@@ -54,6 +56,8 @@ private:
     HWND hwnd_ = nullptr;
     HACCEL accelerators_ = nullptr;
     HANDLE waitable_ = nullptr;
+    // Without a waitable timer: when the driver's wake-up is due.
+    std::optional<std::chrono::steady_clock::time_point> due_;
     UINT dpi_ = 96;
     std::wstring songFace_;
     std::wstring nameFace_;

@@ -19,7 +19,8 @@ KEYS = {"F2": b"\x1bOQ", "F3": b"\x1bOR", "F10": b"\x1b[21~", "Enter": b"\r", "E
 
 
 class Terminal:
-    def __init__(self, program, folder, cols=80, rows=24, env=None):
+    def __init__(self, program, folder, cols=80, rows=24, env=None, errors_shown=False):
+        """With errors_shown, standard error goes to the terminal too, as a player has it."""
         self.master, slave = pty.openpty()
         self.size(cols, rows, slave)
         self.output = bytearray()
@@ -39,7 +40,8 @@ class Terminal:
             os.setsid()
             fcntl.ioctl(0, termios.TIOCSCTTY, 0)
 
-        self.process = subprocess.Popen([program], stdin=slave, stdout=slave, stderr=self.stderr, env=environment,
+        self.process = subprocess.Popen([program], stdin=slave, stdout=slave,
+                                        stderr=slave if errors_shown else self.stderr, env=environment,
                                         cwd=folder, preexec_fn=controlling, close_fds=True)
         os.close(slave)
         self.screen = pyte.Screen(cols, rows)

@@ -137,8 +137,26 @@ def case_session_end():
     got = open(os.path.join(work, "game.dat"), "rb").read()
     if got != want:
         fail("game.dat holds %r after SIGTERM; quellon-sim wrote %r" % (got, want))
-    # Ctrl+C (SIGINT) and SIGHUP at a plain game write nothing and end as the close box.
+    # A wait that fails for good (not a signal's EINTR) ends the session as SIGTERM does.
     os.remove(os.path.join(work, "game.dat"))
+    failing = os.path.join(work, "poll fails")
+    asan = os.environ.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0"  # the shim comes before its runtime
+    t = start(env={"QUELLON_SEED": seed, "LD_PRELOAD": os.environ["QUELLON_FAILING_POLL"],
+                   "QUELLON_POLL_FAILS": failing, "ASAN_OPTIONS": asan})
+    play_to_the_name_box(t)
+    t.send("终端")
+    t.wait("the typed name", lambda: "终端" in t.text())
+    open(failing, "w").close()
+    t.size(81, 24)  # its SIGWINCH ends the wait under way; the next one fails
+    if t.ended() != 0:
+        fail("a failed wait ended with status %d: %s" % (t.process.returncode, t.errors()))
+    restored(t)
+    saved = os.path.join(work, "game.dat")
+    got = open(saved, "rb").read() if os.path.exists(saved) else None
+    if got != want:
+        fail("game.dat holds %r after a failed wait (None: no file); quellon-sim wrote %r" % (got, want))
+    os.remove(os.path.join(work, "game.dat"))
+    # Ctrl+C (SIGINT) and SIGHUP at a plain game write nothing and end as the close box.
     for end in (lambda t: t.send("\x03"), lambda t: t.signal(signal.SIGHUP)):
         t = start()
         t.send("F2")
@@ -147,7 +165,8 @@ def case_session_end():
         if t.ended() != 0 or os.path.exists(os.path.join(work, "game.dat")):
             fail("Ctrl+C or SIGHUP during a game did not end it as the close box")
         restored(t)
-    print("ok: SIGTERM kept the record with the half-typed name %r; Ctrl+C and SIGHUP ended a game" % got)
+    print("ok: SIGTERM kept the record with the half-typed name %r, and so did a failed wait; Ctrl+C and SIGHUP ended "
+          "a game" % got)
 
 
 def case_paste():
@@ -316,6 +335,22 @@ def case_holder_name():
         t.ended()
         restored(t)
     print("ok: a name's tabs and backspaces show as U+FFFD, inside its frame")
+
+
+def case_trace():
+    # A trace file that cannot be opened is said before the game takes the screen, so that the line stays in sight.
+    missing = os.path.join(work, "missing", "trace")
+    t = start(env={"QUELLON_TRACE": missing}, errors_shown=True)
+    t.wait("最高分")
+    t.send("F3")
+    if t.ended() != 0:
+        fail("F3 ended with status %d" % t.process.returncode)
+    restored(t)
+    said = t.output.find(b"quellon: cannot open the trace file " + missing.encode())
+    taken = t.output.find(b"\x1b[?1049h")
+    if said < 0 or said > taken:
+        fail("the trace's line came at byte %d, the game's screen at %d:\n%r" % (said, taken, bytes(t.output[:300])))
+    print("ok: a trace that cannot be opened is said on the terminal before the game's screen")
 
 
 def case_no_terminal():

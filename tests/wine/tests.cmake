@@ -28,8 +28,8 @@ foreach(script IN LISTS scenarios)
   set_tests_properties(scenario.${name} PROPERTIES ENVIRONMENT "DISPLAY=" TIMEOUT 120 LABELS scenario)
 endforeach()
 
-# Unit tests that hold on every system, and the Windows store's own. Test
-# discovery runs the programs, so it waits for ctest.
+# Unit tests that hold on every system, and the Windows store's and the
+# window's own. Test discovery runs the programs, so it waits for ctest.
 add_executable(highscore_test highscore_test.cpp)
 add_executable(game_file_test game_file_test.cpp)
 add_executable(engine_test property_test.cpp catalogue_test.cpp engine_test.cpp)
@@ -37,6 +37,10 @@ add_executable(sim_test sim_test.cpp)
 add_executable(windows_store_test wine/store_test.cpp)
 add_executable(clock_test clock_test.cpp)
 add_executable(driver_test driver_test.cpp)
+add_executable(window_slot_test wine/window_slot_test.cpp)
+# Replaces operator new for the whole program, so it stands alone.
+add_executable(read_memory_test read_memory_test.cpp)
+target_compile_options(read_memory_test PRIVATE -Wno-mismatched-new-delete)
 target_link_libraries(highscore_test PRIVATE quellon_highscore)
 target_link_libraries(game_file_test PRIVATE quellon_highscore)
 target_link_libraries(engine_test PRIVATE quellon_engine)
@@ -44,6 +48,8 @@ target_link_libraries(sim_test PRIVATE quellon_sim_lib)
 target_link_libraries(windows_store_test PRIVATE quellon_highscore)
 target_link_libraries(clock_test PRIVATE quellon_engine)
 target_link_libraries(driver_test PRIVATE quellon_driver)
+target_link_libraries(read_memory_test PRIVATE quellon_highscore)
+target_link_libraries(window_slot_test PRIVATE quellon_win32)
 if(QUELLON_STRICT_CELLS)
   target_compile_definitions(engine_test PRIVATE QUELLON_STRICT_CELLS)
 endif()
@@ -51,13 +57,22 @@ endif()
 # the other process that holds game.dat open.
 target_link_libraries(windows_store_test PRIVATE gtest)
 target_link_options(windows_store_test PRIVATE -municode)
-foreach(test highscore_test game_file_test engine_test sim_test clock_test driver_test)
+foreach(test highscore_test game_file_test engine_test sim_test clock_test driver_test read_memory_test
+             window_slot_test)
   target_link_libraries(${test} PRIVATE gtest_main)
 endforeach()
-foreach(test highscore_test game_file_test engine_test sim_test windows_store_test clock_test driver_test)
+foreach(test highscore_test game_file_test engine_test sim_test windows_store_test clock_test driver_test
+             read_memory_test window_slot_test)
   gtest_discover_tests(${test} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
                        PROPERTIES ENVIRONMENT "DISPLAY=" TIMEOUT 300 LABELS unit)
 endforeach()
+
+# QUELLON_TRACE as the window takes it, said as on Linux.
+add_executable(quellon-trace-open trace_open.cpp)
+target_link_libraries(quellon-trace-open PRIVATE quellon_driver)
+add_test(NAME driver.trace_open COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/trace_open.sh ${wine_run}
+                                        $<TARGET_FILE:quellon-trace-open>)
+set_tests_properties(driver.trace_open PROPERTIES ENVIRONMENT "DISPLAY=" LABELS unit)
 
 # The window under Wine on an Xvfb of its own. The record game's bytes come
 # from a Linux build's quellon-sim when one is named, else from this build's.
@@ -107,6 +122,20 @@ foreach(check IN LISTS window_checks)
                                  "QUELLON_MSI=${PROJECT_BINARY_DIR}/quellon-${PROJECT_VERSION}.msi;QUELLON_NEWER_MSI=${PROJECT_BINARY_DIR}/tests/quellon-${newer}.msi")
   endif()
 endforeach()
+
+# The window on a system that gives it no waitable timer: the same game.
+add_executable(quellon-no-timer WIN32 ${PROJECT_SOURCE_DIR}/win32/main.cpp ${PROJECT_SOURCE_DIR}/win32/quellon.rc
+                                      wine/no_timer.cpp)
+target_include_directories(quellon-no-timer PRIVATE ${PROJECT_SOURCE_DIR} ${QUELLON_WIN32_BINARY_DIR})
+target_link_libraries(quellon-no-timer PRIVATE quellon_win32)
+set_target_properties(quellon-no-timer PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/no-timer)
+# The resources that quellon.exe's build makes: its icon and manifest.
+add_dependencies(quellon-no-timer quellon)
+add_test(NAME window_wine.no_timer
+         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/wine/window.sh play ${CMAKE_CURRENT_SOURCE_DIR}/wine/run.sh
+                 ${PROJECT_BINARY_DIR}/wine $<TARGET_FILE:quellon-no-timer> $<TARGET_FILE:quellon-window-facts>
+                 ${record_sim})
+set_tests_properties(window_wine.no_timer PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300 RUN_SERIAL TRUE LABELS e2e)
 
 # The programs' --help and --version, answered before any window.
 add_test(NAME scenario.options COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/options.sh quellon-sim ${PROJECT_VERSION} -
