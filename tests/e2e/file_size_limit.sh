@@ -7,6 +7,9 @@
 # files, which it cannot write either, cost the sound only.
 #   file_size_limit.sh QUELLON QUELLON-PROBE
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+# The second start comes right after the first program has left the display,
+# which would reset it (x11.sh).
+hold_display "$work"
 command -v prlimit >/dev/null || { echo "skipped: prlimit is not installed"; exit 77; }
 # The program's own output would not get past the limit into a file.
 log_pipe=1
