@@ -8,7 +8,9 @@
 #                                              reinstall that must keep the record
 #   install.sh unpacked DEB QUELLON-SIM       a released .deb unpacked (dpkg-deb -x) into
 #                                              a scratch root and played from there
-# The deb mode needs root on Debian and removes the package again at the end.
+# The deb mode needs root on Debian and removes the package again at the end;
+# its apt-get calls wait up to two minutes for a dpkg lock that another apt
+# (an unattended upgrade, a second run of the tests) holds.
 set -euo pipefail
 mode=$1
 if [ "$mode" = unpacked ]; then
@@ -52,7 +54,7 @@ installed=0
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   if [ "$installed" = 1 ]; then
-    DEBIAN_FRONTEND=noninteractive apt-get purge -y -q quellon >"$work/purge.log" 2>&1 ||
+    DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=120 purge -y -q quellon >"$work/purge.log" 2>&1 ||
       { echo "FAIL: could not remove the package again" >&2; cat "$work/purge.log" >&2; }
   fi
   chmod -R u+w "$work" 2>/dev/null || true
@@ -101,7 +103,7 @@ else
   [ -f "$deb" ] || fail "cpack wrote no quellon_*.deb"
   lintian --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1 || { cat "$work/lintian.log" >&2; fail "lintian reports errors or warnings"; }
   installed=1
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "$deb" >"$work/apt.log" 2>&1 ||
+  DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=120 install -y -q --no-install-recommends "$deb" >"$work/apt.log" 2>&1 ||
     { cat "$work/apt.log" >&2; fail "apt-get install $deb"; }
 fi
 entry=$root/share/applications/io.github.quellon.quellon.desktop
@@ -222,7 +224,7 @@ play 1
 check_record "after the first game"
 
 if [ "$mode" = deb ]; then
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -q --reinstall --no-install-recommends "$deb" >"$work/apt.log" 2>&1 ||
+  DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=120 install -y -q --reinstall --no-install-recommends "$deb" >"$work/apt.log" 2>&1 ||
     { cat "$work/apt.log" >&2; fail "reinstalling $deb"; }
   cmp -s "$record" "$work/expected" || fail "the reinstall changed $record"
   snapshot >"$work/before"
@@ -245,10 +247,10 @@ if [ "$mode" = deb ]; then
   cmp -s "$program/game.dat" "$work/expected" || fail "root's record is not beside the program"
   [ ! -e "$work/root-home/.local/share/quellon" ] || fail "root's record went to root's data folder"
   cmp -s "$record" "$work/player-record" || fail "root's game changed the player's record"
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -q --reinstall --no-install-recommends "$deb" >"$work/apt.log" 2>&1 ||
+  DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=120 install -y -q --reinstall --no-install-recommends "$deb" >"$work/apt.log" 2>&1 ||
     { cat "$work/apt.log" >&2; fail "reinstalling $deb"; }
   cmp -s "$program/game.dat" "$work/expected" || fail "the reinstall changed root's record"
-  DEBIAN_FRONTEND=noninteractive apt-get purge -y -q quellon >"$work/apt.log" 2>&1 ||
+  DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=120 purge -y -q quellon >"$work/apt.log" 2>&1 ||
     { cat "$work/apt.log" >&2; fail "purging quellon"; }
   installed=0
   [ ! -e "$program" ] || fail "$program is left after the purge: $(ls -A "$program")"

@@ -108,10 +108,13 @@ class Terminal:
 
     def traced(self, prefix):
         try:
-            with open(self.trace, encoding="utf-8") as f:
-                return [line.split(" ", 1)[1].rstrip("\n") for line in f if line.split(" ", 1)[1].startswith(prefix)]
+            with open(self.trace, "rb") as f:
+                text = f.read()
         except FileNotFoundError:
             return []
+        # The program may be writing its last line: only whole lines count.
+        lines = text[:text.rfind(b"\n") + 1].decode("utf-8").splitlines()
+        return [what for _, what in (line.split(" ", 1) for line in lines) if what.startswith(prefix)]
 
     def ended(self, patience=PATIENCE):
         """The exit status, reading the screen until the program has gone."""
