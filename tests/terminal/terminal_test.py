@@ -326,8 +326,9 @@ def case_holder_name():
         with open(os.path.join(work, "game.dat"), "wb") as f:
             f.write(b'7,"' + name.encode() + b'"\r\n')
         t = start()
-        # The best score comes in the same draw as its holder's name.
-        t.wait("the best score", lambda: t.rows()[8][26:38].strip() == "7")
+        # The best score comes in the same draw as its holder's name, whose
+        # frame's bottom line curses writes after the name's row.
+        t.wait("the holder's frame", lambda: t.rows()[8][26:38].strip() == "7" and t.rows()[13][25] == "└")
         best, holder = t.rows()[8], t.rows()[12]
         if holder[26:38].strip() != shown or (holder[25], holder[38]) != (best[25], best[38]):
             fail("the name %r broke its frame:\n%s" % (name, t.text()))
