@@ -35,6 +35,30 @@ async function download(downloads, press) {
   return readBytes(join(downloads, "game.dat"));
 }
 
+// A page whose storage refuses every write while window.refuse holds, as it
+// does at first, played to the record game's record, named "kept", and the
+// lose question that follows its refused save.
+async function refusedRecord(browser, url) {
+  const page = await browser.newPage();
+  await page.evaluateOnNewDocument(() => {
+    const put = IDBObjectStore.prototype.put;
+    window.refuse = true;
+    IDBObjectStore.prototype.put = function (...args) {
+      if (window.refuse) throw new DOMException("full", "QuotaExceededError");
+      return put.apply(this, args);
+    };
+  });
+  await page.setViewport({ width: 640, height: 560 });
+  await page.goto(`${url}?trace&seed=${recordSeed}`);
+  await page.waitForSelector("html[data-state=ready]");
+  await playPlan(page, recordPlan);
+  await waitFor("the name box", () => dialog(page), 20000);
+  await page.keyboard.type("kept");
+  await page.keyboard.press("Enter");
+  await waitFor("the lose question", async () => (await dialog(page))?.title === "Question");
+  return page;
+}
+
 const tests = {
   // The window at the desktop's positions, at one and at two device pixels
   // per CSS pixel, with lines that are one device pixel line of pure black.
@@ -625,23 +649,7 @@ const tests = {
     ];
     for (const [what, meanwhile, file, labels, says] of cases) {
       await withBrowser(async ({ browser, url, downloads }) => {
-        const page = await browser.newPage();
-        await page.evaluateOnNewDocument(() => {
-          const put = IDBObjectStore.prototype.put;
-          window.refuse = true;
-          IDBObjectStore.prototype.put = function (...args) {
-            if (window.refuse) throw new DOMException("full", "QuotaExceededError");
-            return put.apply(this, args);
-          };
-        });
-        await page.setViewport({ width: 640, height: 560 });
-        await page.goto(`${url}?trace&seed=${recordSeed}`);
-        await page.waitForSelector("html[data-state=ready]");
-        await playPlan(page, recordPlan);
-        await waitFor("the name box", () => dialog(page), 20000);
-        await page.keyboard.type("kept");
-        await page.keyboard.press("Enter");
-        await waitFor("the lose question", async () => (await dialog(page))?.title === "Question");
+        const page = await refusedRecord(browser, url);
         equal(await stored(page), null, `${what}: nothing stored by the refused save`);
         await page.evaluate(() => (window.refuse = false));
         await page.$eval("#status", (e) => (e.textContent = ""));
@@ -673,23 +681,7 @@ const tests = {
   // file the storage refuses in turn is held as that record was.
   async replaced() {
     await withBrowser(async ({ browser, url }) => {
-      const page = await browser.newPage();
-      await page.evaluateOnNewDocument(() => {
-        const put = IDBObjectStore.prototype.put;
-        window.refuse = true;
-        IDBObjectStore.prototype.put = function (...args) {
-          if (window.refuse) throw new DOMException("full", "QuotaExceededError");
-          return put.apply(this, args);
-        };
-      });
-      await page.setViewport({ width: 640, height: 560 });
-      await page.goto(`${url}?trace&seed=${recordSeed}`);
-      await page.waitForSelector("html[data-state=ready]");
-      await playPlan(page, recordPlan);
-      await waitFor("the name box", () => dialog(page), 20000);
-      await page.keyboard.type("kept");
-      await page.keyboard.press("Enter");
-      await waitFor("the lose question", async () => (await dialog(page))?.title === "Question");
+      const page = await refusedRecord(browser, url);
       await page.keyboard.press("y");
       await waitFor("the restart", async () => !(await dialog(page)) && (await page.evaluate(() => window.quellonSettled())));
       // "-" ends the game that Yes began: a window with no game under way.
