@@ -98,7 +98,7 @@ void Driver::command(MenuCommand command) {
 }
 
 void Driver::wake() {
-    for (int i = 0; i < kTicksPerWake && !held_ && !engine_.boxOpen() && !engine_.ended(); ++i) {
+    for (int i = 0; i < kTicksPerWake && running(); ++i) {
         const std::optional<std::int64_t> due = clock_.next();
         const std::optional<int> timer = clock_.takeDue(now());
         if (!timer) break;
@@ -109,7 +109,7 @@ void Driver::wake() {
         if (trace_) tickLine_ = tickTrace(*timer, outcome);
         answerStore();
         if (!engine_.waiting() && !tickLine_.empty()) trace(std::exchange(tickLine_, {}));
-        clock_.mirror(engine_.state(), !held_ && !engine_.boxOpen() && !engine_.ended(), now());
+        clock_.mirror(engine_.state(), running(), now());
     }
     sync();
 }
@@ -173,8 +173,7 @@ void Driver::sync() {
         }
     } while (again_);
     syncing_ = false;
-    const bool running = !held_ && !engine_.boxOpen() && !engine_.ended();
-    clock_.mirror(engine_.state(), running, now());
+    clock_.mirror(engine_.state(), running(), now());
     if (engine_.ended()) {
         ended_ = true;
         shell_.arm(std::nullopt);

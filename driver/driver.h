@@ -142,6 +142,8 @@ private:
     void answerStore();
     void trace(const std::string& line);
     std::int64_t now() const { return now_(); }
+    // The drop timers run: nothing holds the game, no box is open, it has not ended.
+    bool running() const { return !held_ && !engine_.boxOpen() && !engine_.ended(); }
 
     Shell& shell_;
     std::unique_ptr<Store> store_;
