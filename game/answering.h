@@ -46,6 +46,12 @@ public:
     // file's when it is at least as high, so that the next game is not
     // measured against a record lower than the one the player reached.
     HighScore toShow(HighScore read) const;
+    // What the engine is told of its save of `asked`, which became `outcome`
+    // with `written` (what toSave gave): this copy's own higher record
+    // standing in the file in its place is a record kept.
+    static SaveOutcome told(const HighScore& asked, const HighScore& written, SaveOutcome outcome) {
+        return outcome == SaveOutcome::Written && written.score != asked.score ? SaveOutcome::Kept : outcome;
+    }
     // What became of a save of `written` (what toSave gave), and why it
     // failed.
     void saved(const HighScore& written, SaveOutcome outcome, std::string why);
@@ -105,9 +111,7 @@ private:
         std::string why;
         const SaveOutcome outcome = gameDat_.save(written, &why);
         kept_.saved(written, outcome, std::move(why));
-        // This copy's own higher record stands in the file in its place.
-        if (outcome == SaveOutcome::Written && written.score != record.score) return SaveOutcome::Kept;
-        return outcome;
+        return KeptRecord::told(record, written, outcome);
     }
     void retry() {
         if (const std::optional<HighScore> record = kept_.unwritten()) save(*record);

@@ -179,9 +179,7 @@ public:
             return true;
         }
         if (engine_->question().kind != Asked::Save) return false;
-        // This tab's own higher record stands in the storage in its place.
-        const bool kept = outcome == SaveOutcome::Written && written_.score != engine_->question().record.score;
-        return engine_->saved(kept ? SaveOutcome::Kept : outcome);
+        return engine_->saved(KeptRecord::told(engine_->question().record, written_, outcome));
     }
     // The player replaced game.dat with a file of `size` bytes, which the
     // storage took or refused, as a save of its record: the player's choice
